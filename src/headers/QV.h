@@ -1,0 +1,243 @@
+/*
+ * QV.h - intrusive doubly linked lists of caller-allocated elements.
+ *
+ * An element is a block of the caller's that begins with a QV_operand (see
+ * QV_types.h). A list is named by a pointer to any of its elements, its
+ * handle; NULL is the empty list. There is no list object and nothing to
+ * set up or tear down: every function below may be called at any time.
+ *
+ * Ownership: the caller allocates every element and owns it while it is
+ *   linked. The library never allocates and keeps no pointer once a call
+ *   returns. Only QV_erase() and QV_free() release memory, with free(), so
+ *   the elements given to them must be blocks that free() accepts, with the
+ *   QV_operand at the block's start.
+ * Validation: NULL is handled as documented for each function; nothing else
+ *   is checked. The limits stated under "Requires" are the caller's to keep.
+ * Threads: no state, no locks. Calls on lists that share no element may run
+ *   at the same time on any threads. On one list, a call that writes links
+ *   must not overlap any other call on that list; the two walks
+ *   QV_get_first() and QV_get_last() may run side by side.
+ * Cost: no list object caches the ends, so finding the head or the tail is
+ *   one step per element. Keep the tail as the handle and QV_append() is
+ *   O(1); appending through the head walks the whole list every time.
+ */
+#ifndef QV_H
+#define QV_H
+
+#include <stdint.h>
+
+#include "QV_types.h"
+
+#define QV_VERSION_MAJOR 1
+#define QV_VERSION_MINOR 0
+#define QV_VERSION_PATCH 0
+
+#if defined(__GNUC__) || defined(__clang__)
+#define QV_EXPORT __attribute__((visibility("default")))
+#else
+#define QV_EXPORT
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/**
+ * QV_visit_function - what QV_iterate() calls for each element.
+ * @element: the element being visited.
+ * @user_pointer: the caller's context, exactly as given to QV_iterate().
+ *
+ * Return: -1 stops the walk; any other value, including other negative
+ *   values, lets it go on.
+ */
+typedef int32_t (*QV_visit_function)(void *element, void *user_pointer);
+
+/* ---- Navigation ---- */
+
+/**
+ * QV_get_first() - find the head of a list.
+ * @operand: any element of the list, or NULL.
+ *
+ * Links: none written; only QV_prev links are followed.
+ * Return: the element of @operand's list whose QV_prev is NULL (@operand
+ *   itself when it is the head or alone); NULL when @operand is NULL.
+ * Cost: one step per element from @operand back to the head.
+ * Threads: may run beside other walks of the same list.
+ */
+QV_EXPORT void *QV_get_first(void *operand);
+
+/**
+ * QV_get_last() - find the tail of a list.
+ * @operand: any element of the list, or NULL.
+ *
+ * Links: none written; only QV_next links are followed.
+ * Return: the element of @operand's list whose QV_next is NULL (@operand
+ *   itself when it is the tail or alone); NULL when @operand is NULL.
+ * Cost: one step per element from @operand forward to the tail.
+ * Threads: may run beside other walks of the same list.
+ */
+QV_EXPORT void *QV_get_last(void *operand);
+
+/* ---- Linking ---- */
+
+/**
+ * QV_append() - link an element, or a whole list, behind the tail.
+ * @operand: any element of the list, or NULL for the empty list.
+ * @appendee: the element to add; NULL adds nothing.
+ *
+ * Links: the tail's QV_next and @appendee's QV_prev. @appendee's QV_next
+ *   is never written, so when @appendee is the head of another list that
+ *   whole list joins behind the tail.
+ * NULL: with a NULL @operand, @appendee's QV_prev becomes NULL and its
+ *   QV_next is kept, so @appendee (with anything behind it) is the list;
+ *   keep it as the handle. With a NULL @appendee nothing is written.
+ * Requires: @appendee is alone with a NULL QV_next, or the head of another
+ *   list; it is not a member of @operand's list.
+ * Ownership: the caller still owns @appendee, now linked.
+ * Cost: one step per element from @operand to the tail (O(1) when
+ *   @operand is the tail), plus two writes.
+ *
+ * Example:
+ *	QV_append(tail, x);	// a, b  ->  a, b, x
+ *	tail = x;		// keep appends O(1)
+ */
+QV_EXPORT void QV_append(void *operand, void *appendee);
+
+/**
+ * QV_prepend() - link an element, or a whole list, in front of the head.
+ * @operand: any element of the list, or NULL for the empty list.
+ * @prependee: the element to add; NULL adds nothing.
+ *
+ * Links: the head's QV_prev and @prependee's QV_next. @prependee's QV_prev
+ *   is never written, so when @prependee is the tail of another list that
+ *   whole list joins in front of the head.
+ * NULL: with a NULL @operand, both of @prependee's links become NULL and
+ *   it is a list of one; keep it as the handle. With a NULL @prependee
+ *   nothing is written.
+ * Requires: @prependee is alone with a NULL QV_prev, or the tail of another
+ *   list; it is not a member of @operand's list.
+ * Ownership: the caller still owns @prependee, now linked.
+ * Cost: one step per element from @operand to the head (O(1) when
+ *   @operand is the head), plus two writes.
+ */
+QV_EXPORT void QV_prepend(void *operand, void *prependee);
+
+/**
+ * QV_insert_left() - link an element directly before another.
+ * @operand: the element to insert before, or NULL for the empty list.
+ * @insertee: the element to insert; NULL inserts nothing.
+ *
+ * Links: both of @insertee's links (whatever they held), @operand's
+ *   QV_prev, and the QV_next of @operand's former predecessor if it had
+ *   one; otherwise @insertee is the new head.
+ * NULL: with a NULL @operand, both of @insertee's links become NULL and it
+ *   is a list of one. With a NULL @insertee nothing is written.
+ * Requires: @insertee belongs to no list (its old neighbours would still
+ *   point at it); its link values do not matter.
+ * Ownership: the caller still owns @insertee, now linked.
+ * Cost: O(1); touches at most three elements.
+ */
+QV_EXPORT void QV_insert_left(void *operand, void *insertee);
+
+/**
+ * QV_insert_right() - link an element directly after another.
+ * @operand: the element to insert after, or NULL for the empty list.
+ * @insertee: the element to insert; NULL inserts nothing.
+ *
+ * Links: both of @insertee's links (whatever they held), @operand's
+ *   QV_next, and the QV_prev of @operand's former successor if it had
+ *   one; otherwise @insertee is the new tail.
+ * NULL: with a NULL @operand, both of @insertee's links become NULL and it
+ *   is a list of one. With a NULL @insertee nothing is written.
+ * Requires: @insertee belongs to no list (its old neighbours would still
+ *   point at it); its link values do not matter.
+ * Ownership: the caller still owns @insertee, now linked.
+ * Cost: O(1); touches at most three elements.
+ *
+ * Example:
+ *	QV_insert_right(b, x);	// a, b, c  ->  a, b, x, c
+ */
+QV_EXPORT void QV_insert_right(void *operand, void *insertee);
+
+/* ---- Unlinking and release ---- */
+
+/**
+ * QV_drop() - take an element out of its list without releasing it.
+ * @operand: the element to take out; NULL takes nothing out.
+ *
+ * Links: joins the element's neighbours to each other (or makes one of
+ *   them the new head or tail). The element's own links are not written:
+ *   they still name its old neighbours, so it can serve to reach the rest
+ *   of the list, and must be cleared before it is linked anywhere again.
+ * Ownership: the element is handed back to the caller, unreleased.
+ * Cost: O(1); touches at most three elements.
+ * Return: 0 if the element had a neighbour, -1 if it was alone or NULL.
+ *   Neither value is an error.
+ *
+ * Example:
+ *	QV_drop(b);	// a, b, c  ->  a, c
+ *	free(b);	// still ours to release
+ */
+QV_EXPORT int32_t QV_drop(void *operand);
+
+/**
+ * QV_erase() - take an element out of its list and release it.
+ * @operand: the element to take out and free(); NULL does nothing.
+ *
+ * Links: joins the element's neighbours to each other, as QV_drop() does.
+ * Ownership: the element is released with free() and must not be used
+ *   again; take a neighbour first if a handle to the rest is needed.
+ * Cost: O(1) plus one free(); touches at most three elements.
+ * Return: 0 if the element had a neighbour, -1 if it was alone or NULL
+ *   (a NULL @operand releases nothing).
+ */
+QV_EXPORT int32_t QV_erase(void *operand);
+
+/**
+ * QV_free() - release every element of a list.
+ * @operand: any element of the list, or NULL for the empty list.
+ *
+ * Order: finds the head, then releases each element with free(), head to
+ *   tail, reading each successor before its element is released. The
+ *   elements before @operand are released too.
+ * Ownership: every element of the list is released; every handle to it
+ *   is dead afterwards. A NULL @operand releases nothing.
+ * Cost: one step per element back to the head, then one step and one
+ *   free() per element.
+ */
+QV_EXPORT void QV_free(void *operand);
+
+/* ---- Traversal ---- */
+
+/**
+ * QV_iterate() - call a function for every element, head to tail.
+ * @operand: any element of the list, or NULL for the empty list.
+ * @user_pointer: handed unchanged to every call; never read; may be NULL.
+ * @user_function: the visit function; not called at all for an empty list.
+ *
+ * Order: the walk starts at the head, whichever element names the list,
+ *   and reads each element's successor before calling @user_function on it.
+ *   A result of -1 stops the walk; nothing tells the caller whether it
+ *   stopped, so a visit function that needs to say so uses @user_pointer.
+ * The visit function may:
+ *   - QV_drop() or QV_erase() the element it is given; the walk goes on
+ *     with the element that followed it;
+ *   - link new elements in: one inserted directly after the visited
+ *     element, or appended while the tail is visited, is not visited; one
+ *     linked further ahead is.
+ * It must not take out or release the element after the one it is given:
+ *   the walk would go on from a pointer it had already read.
+ * Exceptions: a C++ exception thrown by @user_function passes through to
+ *   the caller of QV_iterate(); the library holds nothing that leaks.
+ * Threads: @user_function runs on the calling thread, with no lock held.
+ * Cost: one step per element back to the head, then one step and one call
+ *   per element visited.
+ */
+QV_EXPORT void QV_iterate(void *operand, void *user_pointer,
+			  QV_visit_function user_function);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QV_H */

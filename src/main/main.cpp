@@ -1,0 +1,188 @@
+// The ten list operations. Each casts its untyped arguments once on entry,
+// handles NULL first, and then writes exactly the links its contract in QV.h
+// names. The library keeps no state, and it is built without the C++
+// runtime: nothing here may need exceptions, RTTI, new/delete or static
+// initialisation guards, and the only function it imports is free().
+
+#include "QV.h"
+
+#include <stddef.h>
+#include <stdlib.h>
+
+static_assert(sizeof(void *) == 8, "the library is built for 64-bit targets");
+static_assert(sizeof(QV_operand) == 16, "QV_operand is two pointers");
+static_assert(offsetof(QV_operand, QV_next) == 0, "QV_next comes first");
+static_assert(offsetof(QV_operand, QV_prev) == 8, "QV_prev comes second");
+
+namespace {
+
+inline QV_operand *as_operand(void *element) {
+  return static_cast<QV_operand *>(element);
+}
+
+// Both unlinking operations join the neighbours the same way and report
+// whether there were any, from values read before anything is written.
+inline int32_t join_neighbours(QV_operand *oper) {
+  QV_operand *oper_prev = as_operand(oper->QV_prev);
+  QV_operand *oper_next = as_operand(oper->QV_next);
+  if (oper_prev != nullptr) {
+    oper_prev->QV_next = oper_next;
+  }
+  if (oper_next != nullptr) {
+    oper_next->QV_prev = oper_prev;
+  }
+  return (oper_prev == nullptr && oper_next == nullptr) ? -1 : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+// ---- Navigation ----
+
+void *QV_get_first(void *operand) {
+  QV_operand *cur_oper = as_operand(operand);
+  if (cur_oper == nullptr) {
+    return nullptr;
+  }
+  // The next hop is loaded once and tested in a register, so each step is
+  // a single dependent load: the walk runs at the memory's latency.
+  while (QV_operand *oper_prev = as_operand(cur_oper->QV_prev)) {
+    cur_oper = oper_prev;
+  }
+  return cur_oper;
+}
+
+void *QV_get_last(void *operand) {
+  QV_operand *cur_oper = as_operand(operand);
+  if (cur_oper == nullptr) {
+    return nullptr;
+  }
+  while (QV_operand *oper_next = as_operand(cur_oper->QV_next)) {
+    cur_oper = oper_next;
+  }
+  return cur_oper;
+}
+
+// ---- Linking ----
+
+void QV_append(void *operand, void *appendee) {
+  QV_operand *new_oper = as_operand(appendee);
+  if (new_oper == nullptr) {
+    return;
+  }
+  // The appendee's QV_next is never written: a whole list handed as the
+  // appendee stays whole, on an empty list as on a non-empty one.
+  if (operand == nullptr) {
+    new_oper->QV_prev = nullptr;
+    return;
+  }
+  QV_operand *last_element = as_operand(QV_get_last(operand));
+  last_element->QV_next = new_oper;
+  new_oper->QV_prev = last_element;
+}
+
+void QV_prepend(void *operand, void *prependee) {
+  QV_operand *new_oper = as_operand(prependee);
+  if (new_oper == nullptr) {
+    return;
+  }
+  if (operand == nullptr) {
+    new_oper->QV_next = nullptr;
+    new_oper->QV_prev = nullptr;
+    return;
+  }
+  QV_operand *first_element = as_operand(QV_get_first(operand));
+  first_element->QV_prev = new_oper;
+  new_oper->QV_next = first_element;
+}
+
+void QV_insert_left(void *operand, void *insertee) {
+  QV_operand *new_oper = as_operand(insertee);
+  if (new_oper == nullptr) {
+    return;
+  }
+  QV_operand *oper = as_operand(operand);
+  // Insertion always overwrites both of the insertee's links, so whatever
+  // stale values they held, the insertee comes out a sound list of one.
+  if (oper == nullptr) {
+    new_oper->QV_next = nullptr;
+    new_oper->QV_prev = nullptr;
+    return;
+  }
+  QV_operand *oper_prev = as_operand(oper->QV_prev);
+  new_oper->QV_prev = oper_prev;
+  new_oper->QV_next = oper;
+  if (oper_prev != nullptr) {
+    oper_prev->QV_next = new_oper;
+  }
+  oper->QV_prev = new_oper;
+}
+
+void QV_insert_right(void *operand, void *insertee) {
+  QV_operand *new_oper = as_operand(insertee);
+  if (new_oper == nullptr) {
+    return;
+  }
+  QV_operand *oper = as_operand(operand);
+  if (oper == nullptr) {
+    new_oper->QV_next = nullptr;
+    new_oper->QV_prev = nullptr;
+    return;
+  }
+  QV_operand *oper_next = as_operand(oper->QV_next);
+  new_oper->QV_prev = oper;
+  new_oper->QV_next = oper_next;
+  oper->QV_next = new_oper;
+  if (oper_next != nullptr) {
+    oper_next->QV_prev = new_oper;
+  }
+}
+
+// ---- Unlinking and release ----
+
+int32_t QV_drop(void *operand) {
+  QV_operand *oper = as_operand(operand);
+  if (oper == nullptr) {
+    return -1;
+  }
+  return join_neighbours(oper);
+}
+
+int32_t QV_erase(void *operand) {
+  QV_operand *oper = as_operand(operand);
+  if (oper == nullptr) {
+    return -1;
+  }
+  const int32_t status = join_neighbours(oper);
+  free(oper);
+  return status;
+}
+
+void QV_free(void *operand) {
+  QV_operand *cur_oper = as_operand(QV_get_first(operand));
+  while (cur_oper != nullptr) {
+    QV_operand *oper_next = as_operand(cur_oper->QV_next);
+    free(cur_oper);
+    cur_oper = oper_next;
+  }
+}
+
+// ---- Traversal ----
+
+// Not noexcept: an exception thrown by the visit function unwinds through
+// this frame to the caller, which the unwind tables of the build allow.
+void QV_iterate(void *operand, void *user_pointer,
+                QV_visit_function user_function) {
+  QV_operand *cur_oper = as_operand(QV_get_first(operand));
+  while (cur_oper != nullptr) {
+    // Read before the call: the visit function may drop or erase cur_oper.
+    QV_operand *oper_next = as_operand(cur_oper->QV_next);
+    if (user_function(cur_oper, user_pointer) == -1) {
+      return;
+    }
+    cur_oper = oper_next;
+  }
+}
+
+}  // extern "C"
