@@ -13,8 +13,8 @@ struct LinkCase {
   const char *name;
   LinkOperation operation;
   const char *before;
-  char operand;    // '\0' is the empty list
-  char newcomer;   // '\0' is a NULL new element
+  char operand;       // '\0' is the empty list
+  char newcomer;      // '\0' is a NULL new element
   const char *after;  // elements not named here keep every link
 };
 
@@ -49,8 +49,7 @@ const LinkCase kLinkCases[] = {
     {"InsertLeftOfHead", QV_insert_left, "ab x", 'a', 'x', "xab"},
     {"InsertLeftOfMiddle", QV_insert_left, "abc x", 'b', 'x', "axbc"},
     {"InsertLeftOfTail", QV_insert_left, "abc x", 'c', 'x', "abxc"},
-    {"InsertLeftOverwritesStale", QV_insert_left, "abc *x*", 'b', 'x',
-     "axbc"},
+    {"InsertLeftOverwritesStale", QV_insert_left, "abc *x*", 'b', 'x', "axbc"},
     {"InsertLeftToEmptyClearsBoth", QV_insert_left, "*x*", '\0', 'x', "x"},
     {"InsertLeftNull", QV_insert_left, "ab", 'b', '\0', "ab"},
     {"InsertLeftNullToEmpty", QV_insert_left, "ab", '\0', '\0', "ab"},
@@ -80,7 +79,9 @@ TEST_P(LinkTest, WritesExactlyTheNewLinks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, LinkTest, ::testing::ValuesIn(kLinkCases),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         [](const auto &i) {
+                           return std::string(i.param.name);
+                         });
 
 }  // namespace
 }  // namespace qv_test

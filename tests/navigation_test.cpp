@@ -39,7 +39,9 @@ TEST_P(WalkTest, FindsBothEndsAndWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, WalkTest, ::testing::ValuesIn(kWalkCases),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         [](const auto &i) {
+                           return std::string(i.param.name);
+                         });
 
 // Each walk follows one kind of link only: a stale QV_next at the tail must
 // not matter to QV_get_first, nor a stale QV_prev at the head to QV_get_last.

@@ -28,10 +28,10 @@ struct IterateCase {
   int32_t result;      // returned for every element but `stop_at`
   char stop_at;        // returns -1 here
   Act act;
-  char act_at;         // '*' acts on every element
+  char act_at;  // '*' acts on every element
   const char *visited;
   const char *released;
-  const char *after;   // nullptr: not compared
+  const char *after;  // nullptr: not compared
 };
 
 void PrintTo(const IterateCase &c, std::ostream *os) { *os << c.name; }
@@ -49,8 +49,7 @@ const IterateCase kIterateCases[] = {
      "abc"},
     {"DropEach", "abc", 'b', 0, 0, Act::kDropVisited, '*', "abc", "", nullptr},
     {"DropMiddle", "abc", 'a', 0, 0, Act::kDropVisited, 'b', "abc", "", "ac"},
-    {"EraseEach", "abc", 'c', 0, 0, Act::kEraseVisited, '*', "abc", "abc",
-     ""},
+    {"EraseEach", "abc", 'c', 0, 0, Act::kEraseVisited, '*', "abc", "abc", ""},
     {"EraseHead", "abc", 'c', 0, 0, Act::kEraseVisited, 'a', "abc", "a", "bc"},
     {"EraseThenStop", "abc", 'a', 0, 'b', Act::kEraseVisited, 'b', "ab", "b",
      "ac"},
@@ -122,8 +121,9 @@ TEST_P(IterateTest, VisitsInOrderUnderTheVisitRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, IterateTest,
-                         ::testing::ValuesIn(kIterateCases),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         ::testing::ValuesIn(kIterateCases), [](const auto &i) {
+                           return std::string(i.param.name);
+                         });
 
 struct PointerSeen {
   void *expected;

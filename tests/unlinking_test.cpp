@@ -11,9 +11,9 @@ namespace {
 struct UnlinkCase {
   const char *name;
   const char *before;
-  char target;         // '\0' is NULL
-  int32_t status;      // expected result
-  const char *after;   // the target is not named: it keeps its own links
+  char target;        // '\0' is NULL
+  int32_t status;     // expected result
+  const char *after;  // the target is not named: it keeps its own links
 };
 
 void PrintTo(const UnlinkCase &c, std::ostream *os) { *os << c.name; }
@@ -101,7 +101,9 @@ TEST_P(FreeTest, ReleasesTheWholeListHeadToTail) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, FreeTest, ::testing::ValuesIn(kFreeCases),
-                         [](const auto &i) { return std::string(i.param.name); });
+                         [](const auto &i) {
+                           return std::string(i.param.name);
+                         });
 
 }  // namespace
 }  // namespace qv_test

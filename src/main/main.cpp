@@ -4,10 +4,10 @@
 // runtime: nothing here may need exceptions, RTTI, new/delete or static
 // initialisation guards, and the only function it imports is free().
 
-#include "QV.h"
+#include <cstddef>
+#include <cstdlib>
 
-#include <stddef.h>
-#include <stdlib.h>
+#include "QV.h"
 
 static_assert(sizeof(void *) == 8, "the library is built for 64-bit targets");
 static_assert(sizeof(QV_operand) == 16, "QV_operand is two pointers");
@@ -155,7 +155,7 @@ int32_t QV_erase(void *operand) {
     return -1;
   }
   const int32_t status = join_neighbours(oper);
-  free(oper);
+  std::free(oper);
   return status;
 }
 
@@ -163,7 +163,7 @@ void QV_free(void *operand) {
   QV_operand *cur_oper = as_operand(QV_get_first(operand));
   while (cur_oper != nullptr) {
     QV_operand *oper_next = as_operand(cur_oper->QV_next);
-    free(cur_oper);
+    std::free(cur_oper);
     cur_oper = oper_next;
   }
 }

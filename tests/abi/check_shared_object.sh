@@ -2,13 +2,13 @@
 # Checks the built shared object against its promises: exactly the ten
 # operations exported, undecorated; the right SONAME; libc alone needed;
 # free() the only function imported; no call between the operations going
-# through the PLT. Under sanitizers the runtime adds its own imports, so
-# "--sanitized" checks only the exports and the SONAME.
-#   usage: check_shared_object.sh LIBRARY SONAME [--sanitized]
+# through the PLT. An instrumented build (sanitizers, coverage) imports its
+# runtime, so "--instrumented" checks only the exports and the SONAME.
+#   usage: check_shared_object.sh LIBRARY SONAME [--instrumented]
 set -eu
 lib=$1
 soname=$2
-sanitized=${3:-}
+mode=${3:-}
 status=0
 
 fail() {
@@ -42,7 +42,7 @@ readelf -V "$lib" | grep -q 'Version definition' &&
 dynamic=$(readelf -dW "$lib")
 echo "$dynamic" | grep -q "(SONAME).*\[$soname\]" || fail "SONAME is not $soname" "$dynamic"
 
-if [ "$sanitized" != "--sanitized" ]; then
+if [ "$mode" != "--instrumented" ]; then
 	needed=$(echo "$dynamic" | awk '/\(NEEDED\)/ {print $NF}')
 	[ "$needed" = "[libc.so.6]" ] || fail "NEEDED must be libc.so.6 alone" "$needed"
 

@@ -29,9 +29,9 @@ static int32_t count(void *element, void *user_pointer)
 int main(int argc, char **argv)
 {
 	static const char *const names[] = {
-		"QV_get_first", "QV_get_last",     "QV_append", "QV_prepend",
-		"QV_insert_left", "QV_insert_right", "QV_drop", "QV_erase",
-		"QV_free",      "QV_iterate",
+		"QV_get_first",	  "QV_get_last",     "QV_append", "QV_prepend",
+		"QV_insert_left", "QV_insert_right", "QV_drop",	  "QV_erase",
+		"QV_free",	  "QV_iterate",
 	};
 	const char *soname = argc > 1 ? argv[1] : "libqv.so.1";
 	void *(*get_first)(void *);

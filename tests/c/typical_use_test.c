@@ -11,13 +11,13 @@ struct item {
 	int payload;
 };
 
-#define CHECK(cond)                                                        \
-	do {                                                               \
-		if (!(cond)) {                                             \
-			fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, \
-				#cond);                                    \
-			exit(EXIT_FAILURE);                                \
-		}                                                          \
+#define CHECK(cond)                                                            \
+	do {                                                                   \
+		if (!(cond)) {                                                 \
+			fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__,     \
+				#cond);                                        \
+			exit(EXIT_FAILURE);                                    \
+		}                                                              \
 	} while (0)
 
 struct tally {

@@ -90,11 +90,10 @@ std::map<char, Links> Chain::Snapshot() const {
     for (size_t i = 0; i < list.names.size(); ++i) {
       const bool first = i == 0;
       const bool last = i + 1 == list.names.size();
-      expected[list.names[i]] = {
-          last ? (list.stale_tail ? Stale() : nullptr)
-               : (*this)[list.names[i + 1]],
-          first ? (list.stale_head ? Stale() : nullptr)
-                : (*this)[list.names[i - 1]]};
+      expected[list.names[i]] = {last ? (list.stale_tail ? Stale() : nullptr)
+                                      : (*this)[list.names[i + 1]],
+                                 first ? (list.stale_head ? Stale() : nullptr)
+                                       : (*this)[list.names[i - 1]]};
     }
   }
   std::ostringstream faults;
@@ -103,9 +102,9 @@ std::map<char, Links> Chain::Snapshot() const {
     const Links want = expected.at(name);
     const Links got{element->link.QV_next, element->link.QV_prev};
     if (!(want == got)) {
-      faults << "\n  " << name << ": next " << Describe(got.next)
-             << " prev " << Describe(got.prev) << ", expected next "
-             << Describe(want.next) << " prev " << Describe(want.prev);
+      faults << "\n  " << name << ": next " << Describe(got.next) << " prev "
+             << Describe(got.prev) << ", expected next " << Describe(want.next)
+             << " prev " << Describe(want.prev);
     }
   }
   if (faults.str().empty()) return ::testing::AssertionSuccess();

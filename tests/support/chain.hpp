@@ -9,13 +9,12 @@
 #pragma once
 
 #include <QV.h>
+#include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace qv_test {
 
