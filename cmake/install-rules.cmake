@@ -11,7 +11,7 @@ install(TARGETS qv EXPORT qvTargets
   LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
           COMPONENT runtime
           NAMELINK_COMPONENT dev)
-install(FILES src/headers/QV.h src/headers/QV_types.h
+install(FILES src/headers/QV.h src/headers/QV_types.h src/headers/QV.hpp
   DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}"
   COMPONENT dev)
 

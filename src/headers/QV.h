@@ -234,7 +234,7 @@ QV_EXPORT void QV_free(void *operand);
  *   per element visited.
  */
 QV_EXPORT void QV_iterate(void *operand, void *user_pointer,
-			  QV_visit_function user_function);
+                          QV_visit_function user_function);
 
 #ifdef __cplusplus
 }

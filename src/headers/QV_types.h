@@ -35,8 +35,8 @@ extern "C" {
  *   most one list.
  */
 typedef struct QV_operand {
-	void *QV_next;
-	void *QV_prev;
+  void *QV_next;
+  void *QV_prev;
 } QV_operand;
 
 #ifdef __cplusplus

@@ -33,7 +33,7 @@ libdir=$(files "$runtime" | sed -n 's|^usr/\(.*\)/libqv.so.1.0.0$|\1|p')
 [ -n "$libdir" ] || { echo "FAIL: libqv1 lacks the shared object" >&2; exit 1; }
 [ "$(files "$runtime")" = "$(printf 'usr/%s/libqv.so.1\nusr/%s/libqv.so.1.0.0' "$libdir" "$libdir")" ] ||
 	{ echo "FAIL: libqv1 must hold the shared object alone:" >&2; files "$runtime" >&2; exit 1; }
-for wanted in "usr/$libdir/libqv.so" usr/include/QV.h usr/include/QV_types.h \
+for wanted in "usr/$libdir/libqv.so" usr/include/QV.h usr/include/QV.hpp usr/include/QV_types.h \
 	"usr/$libdir/cmake/qv/qvConfig.cmake" "usr/$libdir/pkgconfig/qv.pc" \
 	usr/share/man/man3/QV_iterate.3; do
 	files "$dev" | grep -qx "$wanted" || { echo "FAIL: libqv-dev lacks $wanted" >&2; exit 1; }

@@ -24,6 +24,7 @@ $libdir/libqv.so.1.0.0
 $libdir/libqv.so.1
 $libdir/libqv.so
 include/QV.h
+include/QV.hpp
 include/QV_types.h
 $libdir/cmake/qv/qvConfig.cmake
 $libdir/cmake/qv/qvConfigVersion.cmake

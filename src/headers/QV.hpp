@@ -1,0 +1,456 @@
+// QV.hpp - a typed C++ view of libqv, header-only, at no cost.
+//
+// Everything here is inline and calls the ten operations of QV.h; nothing is
+// added to the shared object. C++17 and later; under C++20 the views are
+// standard ranges and the element requirement is a concept.
+//
+//	struct task {
+//		QV_operand link;	// first: the task is the element
+//		int priority;
+//	};
+//
+//	task *tail = nullptr;
+//	for (task *t : new_tasks) { qv::append(tail, t); tail = t; }
+//	for (task &t : qv::elements(tail)) {	// head to tail
+//		if (t.priority < 0) qv::erase(&t);	// removing t itself is
+//fine
+//	}
+//	qv::for_each(tail, [](task &t) { std::printf("%d\n", t.priority); });
+//	qv::free_all(tail);
+//
+// Ownership, NULL handling, cost and thread rules are those of QV.h: a
+// handle is any element of a list, nullptr is the empty list, nothing is
+// allocated, and only erase() and free_all() release memory, with free().
+#ifndef QV_HPP
+#define QV_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <type_traits>
+#include <utility>
+
+#include "QV.h"
+
+#if __cplusplus >= 202002L
+#include <concepts>
+#include <ranges>
+#endif
+
+namespace qv {
+
+// ---- Which types are elements ----
+
+namespace detail {
+
+// True when T is an aggregate whose first member is, or begins with, a
+// QV_operand: only then is T{QV_operand{}} well-formed.
+template <typename T, typename = void>
+struct first_member_is_link : std::false_type {};
+template <typename T>
+struct first_member_is_link<
+    T, std::void_t<decltype(T{std::declval<QV_operand>()})>>
+    : std::bool_constant<std::is_aggregate_v<T>> {};
+
+}  // namespace detail
+
+/**
+ * element_declared<T> - opt-in for element types that are not aggregates.
+ *
+ * Specialise it with QV_ELEMENT(Type, member), which also proves at compile
+ * time that `member` is a QV_operand at offset 0.
+ */
+template <typename T>
+struct element_declared : std::false_type {};
+
+/**
+ * is_element_v<T> - whether T may be handed to this header's functions.
+ *
+ * T qualifies when it is standard-layout and begins with a QV_operand: as
+ * the first member of an aggregate, as its base, or as a member declared
+ * with QV_ELEMENT. Such a T* and its QV_operand* are the same address,
+ * which is what the library takes and returns.
+ */
+template <typename T>
+inline constexpr bool is_element_v =
+    std::is_standard_layout_v<T> && !std::is_const_v<T> &&
+    (std::is_base_of_v<QV_operand, T> || std::is_same_v<QV_operand, T> ||
+     detail::first_member_is_link<T>::value || element_declared<T>::value);
+
+#if __cplusplus >= 202002L
+/// element - the concept form of is_element_v.
+template <typename T>
+concept element = is_element_v<T>;
+#endif
+
+namespace detail {
+
+template <typename T>
+constexpr void require_element() {
+  static_assert(is_element_v<T>,
+                "qv: this type does not qualify as a qv element: it must be "
+                "standard-layout and begin with a QV_operand (its first "
+                "member, or its base); for a type with constructors, declare "
+                "the link with QV_ELEMENT(Type, member)");
+}
+
+template <typename T>
+T *cast(void *element) {
+  return static_cast<T *>(element);
+}
+
+// An element and its link header share one address.
+template <typename T>
+const QV_operand *link(const T *element) {
+  return reinterpret_cast<const QV_operand *>(element);
+}
+template <typename T>
+T *next(const T *element) {
+  return static_cast<T *>(link(element)->QV_next);
+}
+template <typename T>
+T *prev(const T *element) {
+  return static_cast<T *>(link(element)->QV_prev);
+}
+
+}  // namespace detail
+
+// ---- Typed operations: each is one call of the operation named ----
+
+/// first() - QV_get_first(): the head of @handle's list; nullptr for nullptr.
+template <typename T>
+T *first(T *handle) {
+  detail::require_element<T>();
+  return detail::cast<T>(QV_get_first(handle));
+}
+
+/// last() - QV_get_last(): the tail of @handle's list; nullptr for nullptr.
+template <typename T>
+T *last(T *handle) {
+  detail::require_element<T>();
+  return detail::cast<T>(QV_get_last(handle));
+}
+
+/// append() - QV_append(): @e, or the whole list it heads, behind the tail.
+/// O(1) when @handle is the tail; keep the tail as the handle.
+template <typename T>
+void append(T *handle, T *e) {
+  detail::require_element<T>();
+  QV_append(handle, e);
+}
+
+/// prepend() - QV_prepend(): @e, or the whole list it ends, before the head.
+template <typename T>
+void prepend(T *handle, T *e) {
+  detail::require_element<T>();
+  QV_prepend(handle, e);
+}
+
+/// insert_left() - QV_insert_left(): @e directly before @at; O(1).
+template <typename T>
+void insert_left(T *at, T *e) {
+  detail::require_element<T>();
+  QV_insert_left(at, e);
+}
+
+/// insert_right() - QV_insert_right(): @e directly after @at; O(1).
+template <typename T>
+void insert_right(T *at, T *e) {
+  detail::require_element<T>();
+  QV_insert_right(at, e);
+}
+
+/**
+ * drop() - QV_drop(): take @e out of its list; the caller keeps it.
+ * Return: true if @e had a neighbour (the rest of the list remains), false
+ *   if it was alone or nullptr. This is all QV_drop's status says.
+ */
+template <typename T>
+[[nodiscard]] bool drop(T *e) {
+  detail::require_element<T>();
+  return QV_drop(e) == 0;
+}
+
+/**
+ * erase() - QV_erase(): take @e out of its list and free() it.
+ * Return: true if @e had a neighbour, false if it was alone or nullptr.
+ */
+template <typename T>
+bool erase(T *e) {
+  detail::require_element<T>();
+  return QV_erase(e) == 0;
+}
+
+/// free_all() - QV_free(): free() every element of @handle's list.
+template <typename T>
+void free_all(T *handle) {
+  detail::require_element<T>();
+  QV_free(handle);
+}
+
+// ---- Views: range-for from the head, or from the tail ----
+
+/**
+ * basic_iterator - a bidirectional iterator over one list.
+ *
+ * It reads the successor (in its direction) when it arrives at an element,
+ * before the element is handed out, so the loop body may drop or erase the
+ * element it is given, as with QV_iterate; it must not remove the next one.
+ * An element linked directly after the current one is not visited.
+ * Decrementing end() walks to the last element of the list once.
+ */
+template <typename T, bool Forward>
+class basic_iterator {
+ public:
+  using iterator_category = std::bidirectional_iterator_tag;
+  using iterator_concept = std::bidirectional_iterator_tag;
+  using value_type = T;
+  using difference_type = std::ptrdiff_t;
+  using pointer = T *;
+  using reference = T &;
+
+  basic_iterator() = default;
+  basic_iterator(T *at, T *anchor)
+      : cur_(at), ahead_(step(at)), anchor_(anchor) {}
+
+  T &operator*() const { return *cur_; }
+  T *operator->() const { return cur_; }
+
+  basic_iterator &operator++() {
+    cur_ = ahead_;
+    ahead_ = step(cur_);
+    return *this;
+  }
+  basic_iterator operator++(int) {
+    basic_iterator before = *this;
+    ++*this;
+    return before;
+  }
+  basic_iterator &operator--() {
+    if (cur_ == nullptr) {
+      cur_ = Forward ? last(anchor_) : first(anchor_);
+    } else {
+      cur_ = back(cur_);
+    }
+    ahead_ = step(cur_);
+    return *this;
+  }
+  basic_iterator operator--(int) {
+    basic_iterator before = *this;
+    --*this;
+    return before;
+  }
+
+  friend bool operator==(const basic_iterator &a, const basic_iterator &b) {
+    return a.cur_ == b.cur_;
+  }
+  friend bool operator!=(const basic_iterator &a, const basic_iterator &b) {
+    return a.cur_ != b.cur_;
+  }
+
+ private:
+  static T *step(T *e) {
+    if (e == nullptr) return nullptr;
+    return Forward ? detail::next(e) : detail::prev(e);
+  }
+  static T *back(T *e) { return Forward ? detail::prev(e) : detail::next(e); }
+
+  T *cur_ = nullptr;
+  T *ahead_ = nullptr;   // read before *this is handed out
+  T *anchor_ = nullptr;  // any element of the list, for --end()
+};
+
+/**
+ * basic_view - the list that a handle names, as a range; owns nothing.
+ *
+ * begin() finds the first element (the head, or the tail for a reverse
+ * view) with one walk from the handle; end() is free.
+ */
+template <typename T, bool Forward>
+class basic_view {
+ public:
+  using iterator = basic_iterator<T, Forward>;
+
+  basic_view() = default;
+  explicit basic_view(T *handle) : handle_(handle) {
+    detail::require_element<T>();
+  }
+
+  iterator begin() const {
+    return iterator(Forward ? first(handle_) : last(handle_), handle_);
+  }
+  iterator end() const { return iterator(nullptr, handle_); }
+  bool empty() const { return handle_ == nullptr; }
+
+ private:
+  T *handle_ = nullptr;
+};
+
+template <typename T>
+using view = basic_view<T, true>;
+template <typename T>
+using reverse_view = basic_view<T, false>;
+
+/// elements() - the list @handle names, head to tail, for range-for.
+template <typename T>
+view<T> elements(T *handle) {
+  return view<T>(handle);
+}
+
+/// reverse_elements() - the list @handle names, tail to head.
+template <typename T>
+reverse_view<T> reverse_elements(T *handle) {
+  return reverse_view<T>(handle);
+}
+
+// ---- for_each: QV_iterate with a typed callable ----
+
+/// What a for_each callable may return, instead of QV_iterate's -1.
+enum class visit { go_on, stop };
+
+/**
+ * for_each() - call @f for every element of @handle's list, head to tail.
+ * @f: callable with T&; returns void (go on) or qv::visit.
+ *
+ * Runs through QV_iterate itself, so the rules are its rules: @f may drop or
+ * erase the element it is given, but not the next one. An exception thrown
+ * by @f reaches the caller of for_each().
+ * Cost: QV_iterate's, plus nothing: @f is inlined into the callback.
+ */
+template <typename T, typename F>
+void for_each(T *handle, F &&f) {
+  detail::require_element<T>();
+  using Fn = std::remove_reference_t<F>;
+  using Result = std::invoke_result_t<Fn &, T &>;
+  static_assert(std::is_void_v<Result> || std::is_same_v<Result, visit>,
+                "qv::for_each: the callable must return void or qv::visit");
+  auto trampoline = [](void *element, void *user_pointer) -> int32_t {
+    Fn &fn = *static_cast<Fn *>(user_pointer);
+    if constexpr (std::is_void_v<Result>) {
+      fn(*static_cast<T *>(element));
+      return 0;
+    } else {
+      return fn(*static_cast<T *>(element)) == visit::stop ? -1 : 0;
+    }
+  };
+  QV_iterate(handle,
+             const_cast<void *>(static_cast<const void *>(std::addressof(f))),
+             trampoline);
+}
+
+// ---- Helpers callers would otherwise write by hand ----
+
+/// length() - the number of elements in @handle's list; 0 for nullptr.
+/// Cost: one step per element, both ways from @handle.
+template <typename T>
+std::size_t length(T *handle) {
+  detail::require_element<T>();
+  if (handle == nullptr) return 0;
+  std::size_t n = 1;
+  for (T *e = detail::prev(handle); e != nullptr; e = detail::prev(e)) ++n;
+  for (T *e = detail::next(handle); e != nullptr; e = detail::next(e)) ++n;
+  return n;
+}
+
+/// contains() - whether @e is an element of the list @handle names.
+/// Cost: at most one step per element, both ways from @handle.
+template <typename T>
+bool contains(T *handle, const T *e) {
+  detail::require_element<T>();
+  if (handle == nullptr || e == nullptr) return false;
+  for (T *x = handle; x != nullptr; x = detail::prev(x)) {
+    if (x == e) return true;
+  }
+  for (T *x = detail::next(handle); x != nullptr; x = detail::next(x)) {
+    if (x == e) return true;
+  }
+  return false;
+}
+
+/// What check() found wrong with a list, if anything.
+enum class defect {
+  none,          // sound: links agree both ways and both ends are NULL
+  cycle,         // following one kind of link never reaches NULL
+  broken_links,  // some a->QV_next is b but b->QV_prev is not a, or back
+};
+
+namespace detail {
+
+// Floyd's tortoise and hare along one kind of link.
+template <typename Step>
+bool has_cycle(const QV_operand *start, Step step) {
+  const QV_operand *slow = start;
+  const QV_operand *fast = start;
+  while (fast != nullptr && step(fast) != nullptr) {
+    fast = step(step(fast));
+    slow = step(slow);
+    if (fast == slow) return true;
+  }
+  return false;
+}
+
+}  // namespace detail
+
+/**
+ * check() - an integrity check of @handle's list, for debugging.
+ *
+ * Looks for a cycle back from @handle to the head and forward from the head
+ * to the tail (tortoise and hare, so it ends even on a corrupted list), then
+ * checks that every pair of neighbours agrees and that @handle is on the
+ * list it walked. Reads links only; writes nothing. Cost: O(N).
+ */
+template <typename T>
+defect check(T *handle) {
+  detail::require_element<T>();
+  const auto next = [](const QV_operand *e) {
+    return static_cast<const QV_operand *>(e->QV_next);
+  };
+  const auto prev = [](const QV_operand *e) {
+    return static_cast<const QV_operand *>(e->QV_prev);
+  };
+  const QV_operand *start = detail::link(handle);
+  if (start == nullptr) return defect::none;
+  if (detail::has_cycle(start, prev)) return defect::cycle;
+  const QV_operand *head = start;
+  while (prev(head) != nullptr) head = prev(head);
+  if (detail::has_cycle(head, next)) return defect::cycle;
+
+  bool seen_start = false;
+  for (const QV_operand *e = head; e != nullptr; e = next(e)) {
+    seen_start = seen_start || e == start;
+    if (next(e) != nullptr && prev(next(e)) != e) return defect::broken_links;
+  }
+  return seen_start ? defect::none : defect::broken_links;
+}
+
+}  // namespace qv
+
+#if __cplusplus >= 202002L
+// A view only names a list it does not own, is cheap to copy, and its
+// iterators outlive it.
+template <typename T, bool Forward>
+inline constexpr bool std::ranges::enable_view<qv::basic_view<T, Forward>> =
+    true;
+template <typename T, bool Forward>
+inline constexpr bool
+    std::ranges::enable_borrowed_range<qv::basic_view<T, Forward>> = true;
+#endif
+
+/**
+ * QV_ELEMENT(Type, member) - declare a non-aggregate element type.
+ *
+ * At global scope, after Type is complete: proves that `member` is a
+ * QV_operand at offset 0 of a standard-layout Type, and lets the qv::
+ * functions take Type*.
+ */
+#define QV_ELEMENT(Type, member)                                        \
+  static_assert(std::is_standard_layout_v<Type>,                        \
+                "qv: " #Type " must be standard-layout");               \
+  static_assert(std::is_same_v<decltype(Type::member), QV_operand>,     \
+                "qv: " #Type "::" #member " must be a QV_operand");     \
+  static_assert(offsetof(Type, member) == 0,                            \
+                "qv: " #Type "::" #member " must be the first member"); \
+  template <>                                                           \
+  struct qv::element_declared<Type> : std::true_type {}
+
+#endif  // QV_HPP
