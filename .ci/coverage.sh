@@ -14,6 +14,6 @@ printf '%s\n' "$summary"
 printf '%s\n' "$summary" | grep -q '^Branches executed:100.00%' &&
 	printf '%s\n' "$summary" | grep -q '^Taken at least once:100.00%' || {
 	echo "FAIL: some branch of src/main/ is not taken both ways:" >&2
-	grep -n 'never executed\|taken 0%' "$work"/main.cpp.gcov >&2 || true
+	grep -n -B3 "never executed\|taken 0%" "$work"/*.gcov >&2 || true
 	exit 1
 }

@@ -12,8 +12,7 @@
 //	task *tail = nullptr;
 //	for (task *t : new_tasks) { qv::append(tail, t); tail = t; }
 //	for (task &t : qv::elements(tail)) {	// head to tail
-//		if (t.priority < 0) qv::erase(&t);	// removing t itself is
-//fine
+//		if (t.priority < 0) qv::erase(&t);	// t itself: fine
 //	}
 //	qv::for_each(tail, [](task &t) { std::printf("%d\n", t.priority); });
 //	qv::free_all(tail);
@@ -26,7 +25,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -308,6 +309,29 @@ reverse_view<T> reverse_elements(T *handle) {
 /// What a for_each callable may return, instead of QV_iterate's -1.
 enum class visit { go_on, stop };
 
+namespace detail {
+
+// A callable no bigger than a pointer, copyable as bytes and callable as
+// const (a lambda capturing one reference, say), travels in the user
+// pointer itself: the callback then reaches its captures without loading
+// them from memory, exactly as a C callback reaches its context.
+template <typename Fn, typename T>
+inline constexpr bool fits_in_pointer_v =
+    std::is_trivially_copyable_v<Fn> && sizeof(Fn) <= sizeof(void *) &&
+    alignof(Fn) <= alignof(void *) && std::is_invocable_v<const Fn &, T &>;
+
+template <typename Result, typename Fn, typename T>
+int32_t visit_one(Fn &fn, void *element) {
+  if constexpr (std::is_void_v<Result>) {
+    fn(*static_cast<T *>(element));
+    return 0;
+  } else {
+    return fn(*static_cast<T *>(element)) == visit::stop ? -1 : 0;
+  }
+}
+
+}  // namespace detail
+
 /**
  * for_each() - call @f for every element of @handle's list, head to tail.
  * @f: callable with T&; returns void (go on) or qv::visit.
@@ -315,27 +339,36 @@ enum class visit { go_on, stop };
  * Runs through QV_iterate itself, so the rules are its rules: @f may drop or
  * erase the element it is given, but not the next one. An exception thrown
  * by @f reaches the caller of for_each().
+ * A callable no bigger than a pointer that can be called as const (such as a
+ * lambda with one reference capture) is passed by value, as the user
+ * pointer; any other is passed by address and may keep state across calls.
  * Cost: QV_iterate's, plus nothing: @f is inlined into the callback.
  */
 template <typename T, typename F>
 void for_each(T *handle, F &&f) {
   detail::require_element<T>();
-  using Fn = std::remove_reference_t<F>;
-  using Result = std::invoke_result_t<Fn &, T &>;
+  using Fn = std::remove_cv_t<std::remove_reference_t<F>>;
+  using Result = std::invoke_result_t<std::remove_reference_t<F> &, T &>;
   static_assert(std::is_void_v<Result> || std::is_same_v<Result, visit>,
                 "qv::for_each: the callable must return void or qv::visit");
-  auto trampoline = [](void *element, void *user_pointer) -> int32_t {
-    Fn &fn = *static_cast<Fn *>(user_pointer);
-    if constexpr (std::is_void_v<Result>) {
-      fn(*static_cast<T *>(element));
-      return 0;
-    } else {
-      return fn(*static_cast<T *>(element)) == visit::stop ? -1 : 0;
-    }
-  };
-  QV_iterate(handle,
-             const_cast<void *>(static_cast<const void *>(std::addressof(f))),
-             trampoline);
+  if constexpr (detail::fits_in_pointer_v<Fn, T>) {
+    void *bits = nullptr;
+    std::memcpy(&bits, std::addressof(f), sizeof(Fn));
+    QV_iterate(handle, bits, [](void *element, void *user_pointer) -> int32_t {
+      alignas(Fn) unsigned char storage[sizeof(Fn)];
+      std::memcpy(storage, &user_pointer, sizeof(Fn));
+      const Fn &fn = *std::launder(reinterpret_cast<const Fn *>(storage));
+      return detail::visit_one<Result, const Fn, T>(fn, element);
+    });
+  } else {
+    using Held = std::remove_reference_t<F>;
+    QV_iterate(handle,
+               const_cast<void *>(static_cast<const void *>(std::addressof(f))),
+               [](void *element, void *user_pointer) -> int32_t {
+                 return detail::visit_one<Result, Held, T>(
+                     *static_cast<Held *>(user_pointer), element);
+               });
+  }
 }
 
 // ---- Helpers callers would otherwise write by hand ----

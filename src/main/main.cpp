@@ -21,17 +21,23 @@ inline QV_operand *as_operand(void *element) {
 }
 
 // Both unlinking operations join the neighbours the same way and report
-// whether there were any, from values read before anything is written.
+// whether there were any, from values read before anything is written. Each
+// path returns its status directly, so no flag is carried to the end.
 inline int32_t join_neighbours(QV_operand *oper) {
   QV_operand *oper_prev = as_operand(oper->QV_prev);
   QV_operand *oper_next = as_operand(oper->QV_next);
   if (oper_prev != nullptr) {
     oper_prev->QV_next = oper_next;
+    if (oper_next != nullptr) {
+      oper_next->QV_prev = oper_prev;
+    }
+    return 0;
   }
   if (oper_next != nullptr) {
-    oper_next->QV_prev = oper_prev;
+    oper_next->QV_prev = nullptr;
+    return 0;
   }
-  return (oper_prev == nullptr && oper_next == nullptr) ? -1 : 0;
+  return -1;
 }
 
 }  // namespace
@@ -45,12 +51,18 @@ void *QV_get_first(void *operand) {
   if (cur_oper == nullptr) {
     return nullptr;
   }
-  // The next hop is loaded once and tested in a register, so each step is
-  // a single dependent load: the walk runs at the memory's latency.
-  while (QV_operand *oper_prev = as_operand(cur_oper->QV_prev)) {
-    cur_oper = oper_prev;
+  // Two hops per round, alternating registers: each hop is one load, one
+  // test and one branch, with no register copy on the dependent chain.
+  for (;;) {
+    QV_operand *oper_prev = as_operand(cur_oper->QV_prev);
+    if (oper_prev == nullptr) {
+      return cur_oper;
+    }
+    cur_oper = as_operand(oper_prev->QV_prev);
+    if (cur_oper == nullptr) {
+      return oper_prev;
+    }
   }
-  return cur_oper;
 }
 
 void *QV_get_last(void *operand) {
@@ -58,10 +70,16 @@ void *QV_get_last(void *operand) {
   if (cur_oper == nullptr) {
     return nullptr;
   }
-  while (QV_operand *oper_next = as_operand(cur_oper->QV_next)) {
-    cur_oper = oper_next;
+  for (;;) {
+    QV_operand *oper_next = as_operand(cur_oper->QV_next);
+    if (oper_next == nullptr) {
+      return cur_oper;
+    }
+    cur_oper = as_operand(oper_next->QV_next);
+    if (cur_oper == nullptr) {
+      return oper_next;
+    }
   }
-  return cur_oper;
 }
 
 // ---- Linking ----

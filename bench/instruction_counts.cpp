@@ -1,0 +1,147 @@
+// Instruction counts of the library against the same work inline, for the
+// gate in instruction_gate.sh. Run under valgrind --tool=callgrind: each
+// measurement zeroes the counters, runs, and dumps them under its name.
+// Outside valgrind the requests do nothing and the program only runs.
+#include <valgrind/callgrind.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "ops.hpp"
+
+namespace qv_bench {
+namespace {
+
+constexpr size_t kLength = 1000;  // elements per walk
+constexpr int kWalks = 200;       // walks per measurement
+constexpr size_t kCalls =
+    100000;  // calls per measurement of a constant-time call
+
+template <typename Body>
+void Measure(const char *name, Body body) {
+  CALLGRIND_ZERO_STATS;
+  body();
+  CALLGRIND_DUMP_STATS_AT(name);
+}
+
+void Walks() {
+  QvList list(kLength, false);
+  Measure("walk_last.qv", [&] {
+    for (int i = 0; i < kWalks; ++i) Keep(QV_get_last(list.head));
+  });
+  Measure("walk_last.inline", [&] {
+    for (int i = 0; i < kWalks; ++i) {
+      void *head = list.head;
+      Launder(head);
+      Keep(InlineLast(head));
+    }
+  });
+  Measure("walk_first.qv", [&] {
+    for (int i = 0; i < kWalks; ++i) Keep(QV_get_first(list.tail));
+  });
+  Measure("walk_first.inline", [&] {
+    for (int i = 0; i < kWalks; ++i) {
+      void *tail = list.tail;
+      Launder(tail);
+      Keep(InlineFirst(tail));
+    }
+  });
+}
+
+void Visits() {
+  QvList list(kLength, false);
+  long sum = 0;
+  Measure("iterate.qv", [&] {
+    for (int i = 0; i < kWalks; ++i) QV_iterate(list.head, &sum, AddPayload);
+  });
+  Measure("iterate.inline", [&] {
+    for (int i = 0; i < kWalks; ++i) InlineIterate(list.head, &sum, AddPayload);
+  });
+  Measure("for_each.view", [&] {
+    for (int i = 0; i < kWalks; ++i) Keep(ForEachSum(list.head));
+  });
+  Measure("range_for.view", [&] {
+    for (int i = 0; i < kWalks; ++i) {
+      Item *head = list.head;
+      Launder(head);
+      Keep(ViewSum(head));
+    }
+  });
+  Measure("range_for.inline", [&] {
+    for (int i = 0; i < kWalks; ++i) {
+      Item *head = list.head;
+      Launder(head);
+      Keep(InlineSum(head));
+    }
+  });
+  Measure("range_for.inline_read_ahead", [&] {
+    for (int i = 0; i < kWalks; ++i) {
+      Item *head = list.head;
+      Launder(head);
+      Keep(InlineSumReadAhead(head));
+    }
+  });
+  Keep(sum);
+}
+
+// Constant-time calls: per call, the loop's count less that of the same
+// loop without the call (the "baseline" measurements).
+void Calls() {
+  std::vector<Item> items(kCalls + 1);
+  Measure("append_tail.baseline", [&] {
+    for (size_t i = 1; i <= kCalls; ++i) Keep(&items[i]);
+  });
+  ResetLinks(items);
+  Measure("append_tail.qv", [&] { AppendThroughTail(items); });
+  ResetLinks(items);
+  Measure("append_tail.inline", [&] { InlineAppendThroughTail(items); });
+
+  // items is one list of kCalls + 1 now: relink each interior element.
+  Measure("relink.baseline", [&] {
+    for (size_t i = 1; i <= kCalls; ++i) Keep(&items[i]);
+  });
+  Measure("relink.qv", [&] {
+    for (size_t i = 1; i <= kCalls; ++i) Relink(&items[i]);
+  });
+  Measure("relink.inline", [&] {
+    for (size_t i = 1; i <= kCalls; ++i) InlineRelink(&items[i]);
+  });
+
+  // Insert each element after the head, then drop each again.
+  ResetLinks(items);
+  Measure("insert_right.qv", [&] {
+    for (size_t i = 1; i <= kCalls; ++i) QV_insert_right(&items[0], &items[i]);
+  });
+  Measure("drop.qv", [&] {
+    for (size_t i = 1; i <= kCalls; ++i) Keep(QV_drop(&items[i]));
+  });
+}
+
+void Releases() {
+  Item *list = MallocList(kLength);
+  Measure("free.qv", [&] { QV_free(list); });
+  list = MallocList(kLength);
+  Measure("free.inline", [&] { InlineFree(list); });
+}
+
+void AppendsThroughHead() {
+  std::vector<Item> items(kLength);
+  ResetLinks(items);
+  Measure("append_head.qv", [&] { AppendThroughHead(items); });
+  ResetLinks(items);
+  Measure("append_head.inline", [&] { InlineAppendThroughHead(items); });
+}
+
+}  // namespace
+}  // namespace qv_bench
+
+int main() {
+  qv_bench::Walks();
+  qv_bench::Visits();
+  qv_bench::Calls();
+  qv_bench::Releases();
+  qv_bench::AppendsThroughHead();
+  // Read by instruction_gate.sh to turn loop totals into per-call figures.
+  std::printf("calls %zu\n", qv_bench::kCalls);
+  return 0;
+}
