@@ -35,11 +35,23 @@ inline void Keep(T const &value) {
 // Hides a value from the optimiser: it must assume the value is unknown.
 template <typename T>
 inline void Launder(T &value) {
-  if constexpr (std::is_pointer_v<T>) {
+  if constexpr (std::is_pointer_v<T> || std::is_integral_v<T>) {
     asm volatile("" : "+r"(value));
   } else {
     asm volatile("" : "+m"(value));
   }
+}
+
+// Returns `start`, made to depend on `previous` in the machine's data flow
+// (an AND with a zero the compiler cannot see, then an add): consecutive
+// walks then run one after another, at the memory's load-to-use latency,
+// instead of overlapping as independent loops would.
+template <typename T>
+inline T *After(T *start, const void *previous) {
+  uintptr_t zero = 0;
+  Launder(zero);
+  return reinterpret_cast<T *>(reinterpret_cast<uintptr_t>(start) +
+                               (reinterpret_cast<uintptr_t>(previous) & zero));
 }
 
 // ---- Layouts: link order equal to address order, or shuffled ----

@@ -7,8 +7,11 @@
 //
 // Every contender runs the same work on the same layout: N elements in one
 // array, linked in address order or in a shuffled order. Peers missing at
-// build time are left out with a note.
+// build time are left out with a note. std::list and boost::intrusive keep
+// their ends in a header node, so they have no walk to an end; their
+// traversal speed shows in the visit and loop benchmarks.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <search.h>
 #include <sys/queue.h>
 
@@ -154,29 +157,32 @@ constexpr size_t kPicks = 4096;
 void AddLibrary(size_t n, bool shuffled) {
   auto list = [n, shuffled] { return std::make_shared<QvList>(n, shuffled); };
 
+  // Each walk starts where the data flow of the previous one ends, so the
+  // walks measure the latency of a hop, as a program that uses the result
+  // would see it.
   Add("walk_tail", "limit", n, shuffled, [=] {
     auto l = list();
-    return Timed(n, [l] {
-      void *head = l->head;
-      Launder(head);
-      Keep(InlineLast(head));
+    return Timed(n, [l, end = static_cast<void *>(nullptr)]() mutable {
+      end = InlineLast(After<void>(l->head, end));
     });
   });
   Add("walk_tail", "qv", n, shuffled, [=] {
     auto l = list();
-    return Timed(n, [l] { Keep(QV_get_last(l->head)); });
+    return Timed(n, [l, end = static_cast<void *>(nullptr)]() mutable {
+      end = QV_get_last(After<void>(l->head, end));
+    });
   });
   Add("walk_head", "limit", n, shuffled, [=] {
     auto l = list();
-    return Timed(n, [l] {
-      void *tail = l->tail;
-      Launder(tail);
-      Keep(InlineFirst(tail));
+    return Timed(n, [l, end = static_cast<void *>(nullptr)]() mutable {
+      end = InlineFirst(After<void>(l->tail, end));
     });
   });
   Add("walk_head", "qv", n, shuffled, [=] {
     auto l = list();
-    return Timed(n, [l] { Keep(QV_get_first(l->tail)); });
+    return Timed(n, [l, end = static_cast<void *>(nullptr)]() mutable {
+      end = QV_get_first(After<void>(l->tail, end));
+    });
   });
 
   Add("visit", "limit", n, shuffled, [=] {
@@ -337,20 +343,18 @@ void AddTailq(size_t n, bool shuffled) {
   };
   Add("walk_tail", "tailq", n, shuffled, [=] {
     auto l = list();
-    return Timed(n, [l] {
-      TItem *e = TAILQ_FIRST(&l->head);
-      Launder(e);
+    return Timed(n, [l, end = static_cast<TItem *>(nullptr)]() mutable {
+      TItem *e = After(TAILQ_FIRST(&l->head), end);
       while (TItem *next = TAILQ_NEXT(e, entry)) e = next;
-      Keep(e);
+      end = e;
     });
   });
   Add("walk_head", "tailq", n, shuffled, [=] {
     auto l = list();
-    return Timed(n, [l] {
-      TItem *e = TAILQ_LAST(&l->head, THead);
-      Launder(e);
+    return Timed(n, [l, end = static_cast<TItem *>(nullptr)]() mutable {
+      TItem *e = After(TAILQ_LAST(&l->head, THead), end);
       while (TItem *prev = TAILQ_PREV(e, THead, entry)) e = prev;
-      Keep(e);
+      end = e;
     });
   });
   Add("visit", "tailq", n, shuffled, [=] {
@@ -420,20 +424,18 @@ void AddInsque(size_t n, bool shuffled) {
   };
   Add("walk_tail", "insque", n, shuffled, [=] {
     auto l = list();
-    return Timed(n, [l] {
-      QItem *e = l->head;
-      Launder(e);
+    return Timed(n, [l, end = static_cast<QItem *>(nullptr)]() mutable {
+      QItem *e = After(l->head, end);
       while (e->next != nullptr) e = e->next;
-      Keep(e);
+      end = e;
     });
   });
   Add("walk_head", "insque", n, shuffled, [=] {
     auto l = list();
-    return Timed(n, [l] {
-      QItem *e = l->tail;
-      Launder(e);
+    return Timed(n, [l, end = static_cast<QItem *>(nullptr)]() mutable {
+      QItem *e = After(l->tail, end);
       while (e->prev != nullptr) e = e->prev;
-      Keep(e);
+      end = e;
     });
   });
   Add("append_tail", "insque", n, shuffled, [=] {
@@ -498,16 +500,6 @@ struct StdList {
 
 void AddStdList(size_t n, bool shuffled) {
   auto list = [n, shuffled] { return std::make_shared<StdList>(n, shuffled); };
-  Add("walk_tail", "std_list", n, shuffled, [=] {
-    auto l = list();
-    return Timed(n, [l] {
-      auto it = l->list.begin();
-      const auto end = l->list.end();
-      Launder(it);
-      for (auto next = std::next(it); next != end; ++next) it = next;
-      Keep(&*it);
-    });
-  });
   Add("visit", "std_list", n, shuffled, [=] {
     auto l = list();
     return Timed(n, [l] {
@@ -581,16 +573,6 @@ void AddBoost(size_t n, bool shuffled) {
   auto list = [n, shuffled] {
     return std::make_shared<BoostList>(n, shuffled);
   };
-  Add("walk_tail", "boost_intrusive", n, shuffled, [=] {
-    auto l = list();
-    return Timed(n, [l] {
-      auto it = l->list.begin();
-      const auto end = l->list.end();
-      Launder(it);
-      for (auto next = std::next(it); next != end; ++next) it = next;
-      Keep(&*it);
-    });
-  });
   Add("visit", "boost_intrusive", n, shuffled, [=] {
     auto l = list();
     return Timed(n, [l] {
@@ -667,11 +649,15 @@ void AddGlib(size_t n, bool shuffled) {
   auto list = [n, shuffled] { return std::make_shared<GListFix>(n, shuffled); };
   Add("walk_tail", "glist", n, shuffled, [=] {
     auto l = list();
-    return Timed(n, [l] { Keep(g_list_last(l->head)); });
+    return Timed(n, [l, end = static_cast<GList *>(nullptr)]() mutable {
+      end = g_list_last(After(l->head, end));
+    });
   });
   Add("walk_head", "glist", n, shuffled, [=] {
     auto l = list();
-    return Timed(n, [l] { Keep(g_list_first(l->tail)); });
+    return Timed(n, [l, end = static_cast<GList *>(nullptr)]() mutable {
+      end = g_list_first(After(l->tail, end));
+    });
   });
   Add("visit", "glist", n, shuffled, [=] {
     auto l = list();
@@ -774,6 +760,12 @@ size_t Calibrate(Runner &runner) {
 }
 
 int RunPaired(int rounds) {
+  // Both contenders of a pair run on the same core: a migration between
+  // bursts would compare two machines.
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(sched_getcpu(), &one);
+  sched_setaffinity(0, sizeof one, &one);
   std::printf(
       "| operation | N | layout | contender / reference | median ratio | "
       "spread (p25-p75) |\n|---|---|---|---|---|---|\n");

@@ -10,8 +10,8 @@ from collections import defaultdict
 ORDER = ["limit", "limit_read_ahead", "qv", "qv_left", "qv_for_each", "qv_range_for",
          "glist", "tailq", "insque", "boost_intrusive", "std_list"]
 TITLES = {
-    "walk_tail": "Walk from the head to the tail",
-    "walk_head": "Walk from the tail to the head",
+    "walk_tail": "Walk from the head to the tail (each walk starts from the last one's result)",
+    "walk_head": "Walk from the tail to the head (each walk starts from the last one's result)",
     "visit": "Visit every element with a non-inlined callback",
     "sum_loop": "C++ loop summing a field (no call)",
     "append_tail": "Build a list of N, appending through the tail",

@@ -265,7 +265,8 @@ class basic_iterator {
  * basic_view - the list that a handle names, as a range; owns nothing.
  *
  * begin() finds the first element (the head, or the tail for a reverse
- * view) with one walk from the handle; end() is free.
+ * view) with one walk from the handle, or none when the handle is that
+ * element; end() is free.
  */
 template <typename T, bool Forward>
 class basic_view {
@@ -277,8 +278,15 @@ class basic_view {
     detail::require_element<T>();
   }
 
+  // A handle that is already the first element, the usual case, costs one
+  // look at one link and no call.
   iterator begin() const {
-    return iterator(Forward ? first(handle_) : last(handle_), handle_);
+    T *start = handle_;
+    if (start != nullptr) {
+      if (Forward && detail::prev(start) != nullptr) start = first(start);
+      if (!Forward && detail::next(start) != nullptr) start = last(start);
+    }
+    return iterator(start, handle_);
   }
   iterator end() const { return iterator(nullptr, handle_); }
   bool empty() const { return handle_ == nullptr; }
