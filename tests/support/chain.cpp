@@ -122,26 +122,6 @@ std::string Chain::Release(const std::vector<void *> &released) {
   return names;
 }
 
-void Chain::Stain(char name) {
-  auto *element = static_cast<Element *>((*this)[name]);
-  element->link.QV_next = Stale();
-  element->link.QV_prev = Stale();
-}
-
-std::string Chain::ListOf(char name) const {
-  auto *cur = static_cast<const Element *>((*this)[name]);
-  size_t steps = 0;
-  while (cur->link.QV_prev != nullptr && ++steps <= elements_.size()) {
-    cur = static_cast<const Element *>(cur->link.QV_prev);
-  }
-  std::string shape;
-  for (; cur != nullptr && shape.size() <= elements_.size();
-       cur = static_cast<const Element *>(cur->link.QV_next)) {
-    shape += cur->name;
-  }
-  return shape;
-}
-
 char Chain::NameOf(const void *element) const {
   for (const auto &[name, candidate] : elements_) {
     if (candidate == element) return name;

@@ -58,12 +58,6 @@ class Chain {
   // Names of the elements in released order; they are no longer owned.
   std::string Release(const std::vector<void *> &released);
 
-  // Makes an element's links stale garbage, as after a QV_drop.
-  void Stain(char name);
-
-  // The shape of the list that `name` belongs to, read head to tail.
-  std::string ListOf(char name) const;
-
  private:
   char NameOf(const void *element) const;
   std::string Describe(const void *link) const;
