@@ -215,6 +215,9 @@ QV_EXPORT void QV_free(void *operand);
  * @user_pointer: handed unchanged to every call; never read; may be NULL.
  * @user_function: the visit function; not called at all for an empty list.
  *
+ * Requires: @user_function is a valid function whenever the list is not
+ *   empty; it is called without a check.
+ *
  * Order: the walk starts at the head, whichever element names the list,
  *   and reads each element's successor before calling @user_function on it.
  *   A result of -1 stops the walk; nothing tells the caller whether it
