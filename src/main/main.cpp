@@ -40,6 +40,12 @@ inline int32_t join_neighbours(QV_operand *oper) {
   return -1;
 }
 
+// Makes an element a list of one, whatever its links held.
+inline void make_lone(QV_operand *oper) {
+  oper->QV_next = nullptr;
+  oper->QV_prev = nullptr;
+}
+
 }  // namespace
 
 extern "C" {
@@ -106,8 +112,7 @@ void QV_prepend(void *operand, void *prependee) {
     return;
   }
   if (operand == nullptr) {
-    new_oper->QV_next = nullptr;
-    new_oper->QV_prev = nullptr;
+    make_lone(new_oper);
     return;
   }
   QV_operand *first_element = as_operand(QV_get_first(operand));
@@ -124,8 +129,7 @@ void QV_insert_left(void *operand, void *insertee) {
   // Insertion always overwrites both of the insertee's links, so whatever
   // stale values they held, the insertee comes out a sound list of one.
   if (oper == nullptr) {
-    new_oper->QV_next = nullptr;
-    new_oper->QV_prev = nullptr;
+    make_lone(new_oper);
     return;
   }
   QV_operand *oper_prev = as_operand(oper->QV_prev);
@@ -144,8 +148,7 @@ void QV_insert_right(void *operand, void *insertee) {
   }
   QV_operand *oper = as_operand(operand);
   if (oper == nullptr) {
-    new_oper->QV_next = nullptr;
-    new_oper->QV_prev = nullptr;
+    make_lone(new_oper);
     return;
   }
   QV_operand *oper_next = as_operand(oper->QV_next);
