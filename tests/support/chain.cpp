@@ -35,6 +35,17 @@ std::vector<ParsedList> Parse(std::string_view shape) {
   return lists;
 }
 
+// The links element `i` of `list` has in the picture: its neighbours, or at
+// either end NULL or the stale marker.
+Links LinksAt(const ParsedList &list, size_t i, const Chain &chain) {
+  const bool first = i == 0;
+  const bool last = i + 1 == list.names.size();
+  return {last ? (list.stale_tail ? Chain::Stale() : nullptr)
+               : chain[list.names[i + 1]],
+          first ? (list.stale_head ? Chain::Stale() : nullptr)
+                : chain[list.names[i - 1]]};
+}
+
 }  // namespace
 
 void *Chain::Stale() { return &stale_marker; }
@@ -51,13 +62,10 @@ Chain::Chain(std::string_view shape) {
       elements_[name] = element;
     }
     for (size_t i = 0; i < list.names.size(); ++i) {
+      const Links links = LinksAt(list, i, *this);
       Element *element = elements_[list.names[i]];
-      const bool first = i == 0;
-      const bool last = i + 1 == list.names.size();
-      element->link.QV_prev = first ? (list.stale_head ? Stale() : nullptr)
-                                    : elements_[list.names[i - 1]];
-      element->link.QV_next = last ? (list.stale_tail ? Stale() : nullptr)
-                                   : elements_[list.names[i + 1]];
+      element->link.QV_next = links.next;
+      element->link.QV_prev = links.prev;
     }
   }
 }
@@ -88,12 +96,7 @@ std::map<char, Links> Chain::Snapshot() const {
   std::map<char, Links> expected = before;
   for (const ParsedList &list : Parse(after)) {
     for (size_t i = 0; i < list.names.size(); ++i) {
-      const bool first = i == 0;
-      const bool last = i + 1 == list.names.size();
-      expected[list.names[i]] = {last ? (list.stale_tail ? Stale() : nullptr)
-                                      : (*this)[list.names[i + 1]],
-                                 first ? (list.stale_head ? Stale() : nullptr)
-                                       : (*this)[list.names[i - 1]]};
+      expected[list.names[i]] = LinksAt(list, i, *this);
     }
   }
   std::ostringstream faults;

@@ -24,8 +24,8 @@ struct Element {
 };
 
 struct Links {
-  const void *next;
-  const void *prev;
+  void *next;
+  void *prev;
   friend bool operator==(const Links &a, const Links &b) {
     return a.next == b.next && a.prev == b.prev;
   }
