@@ -443,12 +443,8 @@ bool has_cycle(const QV_operand *start, Step step) {
 template <typename T>
 defect check(T *handle) {
   detail::require_element<T>();
-  const auto next = [](const QV_operand *e) {
-    return static_cast<const QV_operand *>(e->QV_next);
-  };
-  const auto prev = [](const QV_operand *e) {
-    return static_cast<const QV_operand *>(e->QV_prev);
-  };
+  const auto next = detail::next<QV_operand>;
+  const auto prev = detail::prev<QV_operand>;
   const QV_operand *start = detail::link(handle);
   if (start == nullptr) return defect::none;
   if (detail::has_cycle(start, prev)) return defect::cycle;
