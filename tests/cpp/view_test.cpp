@@ -20,13 +20,9 @@ namespace {
 // The chain fixture's Element is an aggregate that begins with its link.
 static_assert(qv::is_element_v<Element>);
 
-std::string Names(qv::view<Element> v) {
-  std::string names;
-  for (Element &e : v) names += e.name;
-  return names;
-}
-
-std::string Names(qv::reverse_view<Element> v) {
+// The names a view hands out, in its order (head first, or tail first).
+template <typename View>
+std::string Names(View v) {
   std::string names;
   for (Element &e : v) names += e.name;
   return names;
