@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Using libqv from Python through ctypes, with no binding to build.
 
-The library is loaded by its SONAME, as the dynamic loader finds it. The
+The library is loaded by its SONAME, as the dynamic loader finds it: install
+it first, or set LD_LIBRARY_PATH to the folder that holds libqv.so.1. The
 elements are malloc()ed, because QV_free releases them with free(); a
 ctypes-owned buffer must never reach QV_erase or QV_free.
 
-A Python visit function stops the walk by returning -1. An exception raised
-inside it does NOT stop the walk: ctypes prints the traceback, hands the
-library a result of 0, and the walk goes on with the next element. Catch
-exceptions in the visit function and return -1 if they must end the walk.
+A visit function stops the walk by returning -1. An exception must never
+leave a ctypes callback: ctypes prints the traceback and the value that C
+then receives is undefined, so the walk may go on or stop. iterate() below
+catches it inside the callback, stops the walk with -1, and raises it again
+once QV_iterate has returned.
 """
 import ctypes
 import ctypes.util
@@ -50,38 +52,53 @@ def new_task(task_id):
     return address
 
 
+def iterate(handle, visit):
+    """QV_iterate with a Python visit(element) that returns True to stop.
+
+    An exception raised by visit stops the walk and is raised again here,
+    after QV_iterate has returned: it never crosses into C.
+    """
+    raised = []
+
+    def callback(element, _user_pointer):
+        try:
+            return -1 if visit(element) else 0
+        except BaseException as error:  # re-raised below, never into C
+            raised.append(error)
+            return -1
+
+    qv.QV_iterate(handle, None, VISIT(callback))  # alive for the call
+    if raised:
+        raise raised[0]
+
+
 def ids(handle, stop_at=None):
     """The ids of the list, head to tail, stopping after `stop_at`."""
     seen = []
 
-    def visit(element, _user_pointer):
-        task_id = Task.from_address(element).id
-        seen.append(task_id)
-        return -1 if task_id == stop_at else 0
+    def visit(element):
+        seen.append(Task.from_address(element).id)
+        return seen[-1] == stop_at
 
-    callback = VISIT(visit)  # kept alive for the length of the call
-    qv.QV_iterate(handle, None, callback)
+    iterate(handle, visit)
     return seen
 
 
-def exception_does_not_stop(handle):
-    """Shows the rule of the docstring: a raise is not a stop."""
+def raise_at(handle, task_id):
+    """Walks until `task_id` raises; returns the ids seen and the error."""
     seen = []
-    unraisable = []
 
-    def visit(element, _user_pointer):
+    def visit(element):
         seen.append(Task.from_address(element).id)
-        if len(seen) == 2:
-            raise RuntimeError("raised inside a visit function")
-        return 0
+        if seen[-1] == task_id:
+            raise RuntimeError(f"task {task_id}")
+        return False
 
-    previous_hook = sys.unraisablehook
-    sys.unraisablehook = unraisable.append  # ctypes reports it here
     try:
-        qv.QV_iterate(handle, None, VISIT(visit))
-    finally:
-        sys.unraisablehook = previous_hook
-    return seen, len(unraisable)
+        iterate(handle, visit)
+    except RuntimeError as error:
+        return seen, str(error)
+    return seen, None
 
 
 def main():
@@ -96,9 +113,9 @@ def main():
     ok = ids(tail) == [1, 2, 3, 4, 5] and ids(tail, stop_at=3) == [1, 2, 3]
     ok = ok and Task.from_address(qv.QV_get_first(tail)).id == 1
 
-    seen, raised = exception_does_not_stop(tail)
-    print("raised once, visited:", seen)
-    ok = ok and seen == [1, 2, 3, 4, 5] and raised == 1
+    seen, error = raise_at(tail, 2)
+    print("raised at 2:", seen, error)
+    ok = ok and seen == [1, 2] and error == "task 2"
 
     qv.QV_free(tail)  # releases all five, head to tail
     print("released the list")
