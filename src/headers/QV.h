@@ -110,14 +110,16 @@ QV_EXPORT void QV_append(void *operand, void *appendee);
  * @operand: any element of the list, or NULL for the empty list.
  * @prependee: the element to add; NULL adds nothing.
  *
- * Links: the head's QV_prev and @prependee's QV_next. @prependee's QV_prev
- *   is never written, so when @prependee is the tail of another list that
- *   whole list joins in front of the head.
+ * Links: the head's QV_prev and @prependee's QV_next. With a list to join,
+ *   @prependee's QV_prev is not written, so when @prependee is the tail of
+ *   another list that whole list joins in front of the head.
  * NULL: with a NULL @operand, both of @prependee's links become NULL and
  *   it is a list of one; keep it as the handle. With a NULL @prependee
  *   nothing is written.
- * Requires: @prependee is alone with a NULL QV_prev, or the tail of another
- *   list; it is not a member of @operand's list.
+ * Requires: with a NULL @operand, @prependee is alone: as the tail of
+ *   another list it would be cut off, and its old neighbour would still
+ *   point at it. Otherwise @prependee is alone with a NULL QV_prev, or the
+ *   tail of another list, and not a member of @operand's list.
  * Ownership: the caller still owns @prependee, now linked.
  * Cost: one step per element from @operand to the head (O(1) when
  *   @operand is the head), plus two writes.
