@@ -15,8 +15,10 @@
  *   is checked. The limits stated under "Requires" are the caller's to keep.
  * Threads: no state, no locks. Calls on lists that share no element may run
  *   at the same time on any threads. On one list, a call that writes links
- *   must not overlap any other call on that list; the two walks
- *   QV_get_first() and QV_get_last() may run side by side.
+ *   must not overlap any other call on that list. The calls that write no
+ *   links may run side by side: the two walks QV_get_first() and
+ *   QV_get_last(), and QV_iterate() with a visit function that writes no
+ *   links (QV_iterate() itself writes nothing).
  * Cost: no list object caches the ends, so finding the head or the tail is
  *   one step per element. Keep the tail as the handle and QV_append() is
  *   O(1); appending through the head walks the whole list every time.
@@ -63,7 +65,9 @@ typedef int32_t (*QV_visit_function)(void *element, void *user_pointer);
  * Cost: one step per element from @operand back to the head.
  * Return: the element of @operand's list whose QV_prev is NULL (@operand
  *   itself when it is the head or alone).
- * Threads: may run beside other walks of the same list.
+ * Threads: may run beside the other calls that write no links on the same
+ *   list: the walks, and QV_iterate() with a visit function that writes
+ *   no links.
  */
 QV_EXPORT void *QV_get_first(void *operand);
 
@@ -76,7 +80,9 @@ QV_EXPORT void *QV_get_first(void *operand);
  * Cost: one step per element from @operand forward to the tail.
  * Return: the element of @operand's list whose QV_next is NULL (@operand
  *   itself when it is the tail or alone).
- * Threads: may run beside other walks of the same list.
+ * Threads: may run beside the other calls that write no links on the same
+ *   list: the walks, and QV_iterate() with a visit function that writes
+ *   no links.
  */
 QV_EXPORT void *QV_get_last(void *operand);
 
@@ -242,6 +248,11 @@ QV_EXPORT void QV_free(void *operand);
  * Return: none; nothing tells the caller whether the walk stopped, so a
  *   visit function that needs to say so uses @user_pointer.
  * Threads: @user_function runs on the calling thread, with no lock held.
+ *   With a visit function that writes no links, QV_iterate() writes
+ *   nothing, and may run beside the walks and other such iterations of
+ *   the same list. A visit function that links or unlinks makes the call
+ *   one that writes links: it must not overlap any other call on the list.
+ *   What visit functions do to the payload is theirs to keep race-free.
  */
 QV_EXPORT void QV_iterate(void *operand, void *user_pointer,
                           QV_visit_function user_function);
