@@ -36,8 +36,12 @@
 #   QV_DOC_CHECK   statements run after the fragment, in the same scope,
 #                  that check what the example states, release what the
 #                  fixture made and "return EXIT_FAILURE" on a fault.
-# The fragment's leading preprocessor lines and type and function
-# definitions go to file scope, after the fixture; the rest runs in main().
+# The headers the document names come first (a header's own file, the
+# #include lines of a man page's SYNOPSIS), then the fixture. The
+# fragment's leading preprocessor lines and type and function definitions
+# go to file scope, after them; the rest runs in main(), so a fragment
+# that only defines functions needs a fixture whose QV_DOC_CHECK calls
+# them (an uncalled static function fails the build).
 # The fixture is chosen by, in this order:
 #   - a marker on the last line before the code: "<!-- fixture: NAME -->"
 #     before a Markdown fence, '.\" fixture: NAME' before .EX;
@@ -77,6 +81,19 @@ endfunction()
 get_filename_component(doc_file "${NAME}" NAME)
 string(REGEX REPLACE "\\.md$" "" doc_key "${doc_file}")
 string(REGEX REPLACE "\\.in$" "" doc_key "${doc_key}")
+
+# The headers a fragment of this document may take as given: a header's
+# own file, the #include lines of a man page's SYNOPSIS.
+set(doc_includes "")
+if(NAME MATCHES "\\.(h|hpp)$")
+  set(doc_includes "#include \"${doc_file}\"\n")
+elseif(NAME MATCHES "\\.3(\\.in)?$")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^\\.B[ \t]+\"?#include[ \t]+<([A-Za-z0-9_./]+)>")
+      string(APPEND doc_includes "#include <${CMAKE_MATCH_1}>\n")
+    endif()
+  endforeach()
+endif()
 
 file(MAKE_DIRECTORY "${OUTPUT_DIR}")
 set(manifest "")
@@ -245,6 +262,7 @@ function(qv_emit place language first_line marker body_var)
       "#define QV_DOC_ELEMENTS(X)${elements}\n"
       "#define QV_DOC_BEFORE \"${picture_before}\"\n"
       "#define QV_DOC_AFTER \"${picture_after}\"\n"
+      "${doc_includes}"
       "#include \"${fixture}.h\"\n"
       "#line ${first_line} \"${NAME}\"\n")
     set(index 0)
