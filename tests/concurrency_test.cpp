@@ -1,6 +1,9 @@
 // The threading rules, exercised all at once: threads that change lists
-// sharing no element, beside threads that walk one shared list. Run under
-// ThreadSanitizer (the tsan preset), any race in the library shows up here.
+// sharing no element, beside threads that share one list and make only the
+// calls that write no links on it, which may run side by side: the two
+// walks, and QV_iterate with a visit function that writes no links. Run
+// under ThreadSanitizer (the tsan preset), a write by the library to the
+// shared list, or any race between the writers, shows up here.
 #include <QV.h>
 #include <gtest/gtest.h>
 
@@ -24,6 +27,7 @@ Item *NewItem(long payload) {
   return item;
 }
 
+// Reads its element and writes only the caller's own total: no links.
 int32_t AddPayload(void *element, void *user_pointer) {
   *static_cast<long *>(user_pointer) += static_cast<Item *>(element)->payload;
   return 0;
@@ -62,7 +66,8 @@ long Churn(std::atomic<bool> &go) {
   return sum;
 }
 
-// Readers share one list and only walk it, as the rules allow.
+// Readers share one list and walk or iterate it, with nothing written to
+// its links, as the rules allow.
 long Walk(std::atomic<bool> &go, const std::vector<Item *> &shared) {
   while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
   long checks = 0;

@@ -15,8 +15,10 @@
  *   is checked. The limits stated under "Requires" are the caller's to keep.
  * Threads: no state, no locks. Calls on lists that share no element may run
  *   at the same time on any threads. On one list, a call that writes links
- *   must not overlap any other call on that list; the two walks
- *   QV_get_first() and QV_get_last() may run side by side.
+ *   must not overlap any other call on that list. The calls that write no
+ *   links may run side by side: the two walks QV_get_first() and
+ *   QV_get_last(), and QV_iterate() with a visit function that writes no
+ *   links (QV_iterate() itself writes nothing).
  * Cost: no list object caches the ends, so finding the head or the tail is
  *   one step per element. Keep the tail as the handle and QV_append() is
  *   O(1); appending through the head walks the whole list every time.
@@ -59,10 +61,13 @@ typedef int32_t (*QV_visit_function)(void *element, void *user_pointer);
  * @operand: any element of the list, or NULL.
  *
  * Links: none written; only QV_prev links are followed.
- * Return: the element of @operand's list whose QV_prev is NULL (@operand
- *   itself when it is the head or alone); NULL when @operand is NULL.
+ * NULL: a NULL @operand is the empty list, and the result is NULL.
  * Cost: one step per element from @operand back to the head.
- * Threads: may run beside other walks of the same list.
+ * Return: the element of @operand's list whose QV_prev is NULL (@operand
+ *   itself when it is the head or alone).
+ * Threads: may run beside the other calls that write no links on the same
+ *   list: the walks, and QV_iterate() with a visit function that writes
+ *   no links.
  */
 QV_EXPORT void *QV_get_first(void *operand);
 
@@ -71,10 +76,13 @@ QV_EXPORT void *QV_get_first(void *operand);
  * @operand: any element of the list, or NULL.
  *
  * Links: none written; only QV_next links are followed.
- * Return: the element of @operand's list whose QV_next is NULL (@operand
- *   itself when it is the tail or alone); NULL when @operand is NULL.
+ * NULL: a NULL @operand is the empty list, and the result is NULL.
  * Cost: one step per element from @operand forward to the tail.
- * Threads: may run beside other walks of the same list.
+ * Return: the element of @operand's list whose QV_next is NULL (@operand
+ *   itself when it is the tail or alone).
+ * Threads: may run beside the other calls that write no links on the same
+ *   list: the walks, and QV_iterate() with a visit function that writes
+ *   no links.
  */
 QV_EXPORT void *QV_get_last(void *operand);
 
@@ -108,14 +116,16 @@ QV_EXPORT void QV_append(void *operand, void *appendee);
  * @operand: any element of the list, or NULL for the empty list.
  * @prependee: the element to add; NULL adds nothing.
  *
- * Links: the head's QV_prev and @prependee's QV_next. @prependee's QV_prev
- *   is never written, so when @prependee is the tail of another list that
- *   whole list joins in front of the head.
+ * Links: the head's QV_prev and @prependee's QV_next. With a list to join,
+ *   @prependee's QV_prev is not written, so when @prependee is the tail of
+ *   another list that whole list joins in front of the head.
  * NULL: with a NULL @operand, both of @prependee's links become NULL and
  *   it is a list of one; keep it as the handle. With a NULL @prependee
  *   nothing is written.
- * Requires: @prependee is alone with a NULL QV_prev, or the tail of another
- *   list; it is not a member of @operand's list.
+ * Requires: with a NULL @operand, @prependee is alone: as the tail of
+ *   another list it would be cut off, and its old neighbour would still
+ *   point at it. Otherwise @prependee is alone with a NULL QV_prev, or the
+ *   tail of another list, and not a member of @operand's list.
  * Ownership: the caller still owns @prependee, now linked.
  * Cost: one step per element from @operand to the head (O(1) when
  *   @operand is the head), plus two writes.
@@ -169,6 +179,7 @@ QV_EXPORT void QV_insert_right(void *operand, void *insertee);
  *   them the new head or tail). The element's own links are not written:
  *   they still name its old neighbours, so it can serve to reach the rest
  *   of the list, and must be cleared before it is linked anywhere again.
+ * NULL: a NULL @operand writes nothing and returns -1.
  * Ownership: the element is handed back to the caller, unreleased.
  * Cost: O(1); touches at most three elements.
  * Return: 0 if the element had a neighbour, -1 if it was alone or NULL.
@@ -185,11 +196,11 @@ QV_EXPORT int32_t QV_drop(void *operand);
  * @operand: the element to take out and free(); NULL does nothing.
  *
  * Links: joins the element's neighbours to each other, as QV_drop() does.
+ * NULL: a NULL @operand writes and releases nothing and returns -1.
  * Ownership: the element is released with free() and must not be used
  *   again; take a neighbour first if a handle to the rest is needed.
  * Cost: O(1) plus one free(); touches at most three elements.
- * Return: 0 if the element had a neighbour, -1 if it was alone or NULL
- *   (a NULL @operand releases nothing).
+ * Return: 0 if the element had a neighbour, -1 if it was alone or NULL.
  */
 QV_EXPORT int32_t QV_erase(void *operand);
 
@@ -197,11 +208,12 @@ QV_EXPORT int32_t QV_erase(void *operand);
  * QV_free() - release every element of a list.
  * @operand: any element of the list, or NULL for the empty list.
  *
- * Order: finds the head, then releases each element with free(), head to
- *   tail, reading each successor before its element is released. The
- *   elements before @operand are released too.
- * Ownership: every element of the list is released; every handle to it
- *   is dead afterwards. A NULL @operand releases nothing.
+ * Links: none written; finds the head, then walks to the tail, reading
+ *   each successor before its element is released.
+ * NULL: a NULL @operand releases nothing.
+ * Ownership: every element of the list is released with free(), head to
+ *   tail, the elements before @operand too; every handle to the list is
+ *   dead afterwards.
  * Cost: one step per element back to the head, then one step and one
  *   free() per element.
  */
@@ -215,26 +227,32 @@ QV_EXPORT void QV_free(void *operand);
  * @user_pointer: handed unchanged to every call; never read; may be NULL.
  * @user_function: the visit function; not called at all for an empty list.
  *
+ * Links: none written by QV_iterate() itself. The walk starts at the head,
+ *   whichever element names the list, and reads each element's successor
+ *   before calling @user_function on it; a result of -1 stops the walk.
+ * NULL: with a NULL @operand @user_function is not called at all.
  * Requires: @user_function is a valid function whenever the list is not
- *   empty; it is called without a check.
- *
- * Order: the walk starts at the head, whichever element names the list,
- *   and reads each element's successor before calling @user_function on it.
- *   A result of -1 stops the walk; nothing tells the caller whether it
- *   stopped, so a visit function that needs to say so uses @user_pointer.
- * The visit function may:
+ *   empty; it is called without a check. It may:
  *   - QV_drop() or QV_erase() the element it is given; the walk goes on
  *     with the element that followed it;
  *   - link new elements in: one inserted directly after the visited
  *     element, or appended while the tail is visited, is not visited; one
  *     linked further ahead is.
- * It must not take out or release the element after the one it is given:
- *   the walk would go on from a pointer it had already read.
- * Exceptions: a C++ exception thrown by @user_function passes through to
- *   the caller of QV_iterate(); the library holds nothing that leaks.
- * Threads: @user_function runs on the calling thread, with no lock held.
+ *   It must not take out or release the element after the one it is
+ *   given: the walk would go on from a pointer it had already read.
+ * Ownership: unchanged, but for what @user_function releases; a C++
+ *   exception thrown by @user_function passes through to the caller of
+ *   QV_iterate(), and the library holds nothing that leaks.
  * Cost: one step per element back to the head, then one step and one call
  *   per element visited.
+ * Return: none; nothing tells the caller whether the walk stopped, so a
+ *   visit function that needs to say so uses @user_pointer.
+ * Threads: @user_function runs on the calling thread, with no lock held.
+ *   With a visit function that writes no links, QV_iterate() writes
+ *   nothing, and may run beside the walks and other such iterations of
+ *   the same list. A visit function that links or unlinks makes the call
+ *   one that writes links: it must not overlap any other call on the list.
+ *   What visit functions do to the payload is theirs to keep race-free.
  */
 QV_EXPORT void QV_iterate(void *operand, void *user_pointer,
                           QV_visit_function user_function);

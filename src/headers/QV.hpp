@@ -12,10 +12,13 @@
 //	task *tail = nullptr;
 //	for (task *t : new_tasks) { qv::append(tail, t); tail = t; }
 //	for (task &t : qv::elements(tail)) {	// head to tail
-//		if (t.priority < 0) qv::erase(&t);	// t itself: fine
+//		if (t.priority >= 0) continue;
+//		if (&t == tail)			// the handle must outlive t
+//			tail = static_cast<task *>(t.link.QV_prev);
+//		qv::erase(&t);			// t itself: fine
 //	}
 //	qv::for_each(tail, [](task &t) { std::printf("%d\n", t.priority); });
-//	qv::free_all(tail);
+//	qv::free_all(tail);	// nullptr if none is left
 //
 // Ownership, NULL handling, cost and thread rules are those of QV.h: a
 // handle is any element of a list, nullptr is the empty list, nothing is
