@@ -2,11 +2,14 @@
 # wrong for lintian, then build each package again with dpkg-deb:
 # - libqv1 gets postinst and postrm scripts that call ldconfig, which its
 #   ldconfig trigger replaces: they are taken out;
+# - the shared object keeps its .comment section (compiler versions), which
+#   Debian's own stripping removes: so does this;
 # - the -dbgsym package lists absolute staging paths in its md5sums, and has
 #   no /usr/share/doc: md5sums are written anew for every package, and the
 #   debug package's doc folder is a link to its library's, as Debian's own
 #   debug packages have it.
 find_program(dpkg_deb dpkg-deb REQUIRED)
+find_program(objcopy objcopy REQUIRED)
 
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(NOT package MATCHES "\\.d?deb$")
@@ -38,6 +41,14 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     file(MAKE_DIRECTORY "${tree}/usr/share/doc")
     file(CREATE_LINK "${CMAKE_MATCH_1}" "${tree}/usr/share/doc/${name}" SYMBOLIC)
   endif()
+
+  file(GLOB_RECURSE libraries LIST_DIRECTORIES false "${tree}/usr/lib/*.so.*")
+  foreach(library IN LISTS libraries)
+    if(NOT IS_SYMLINK "${library}")
+      execute_process(COMMAND "${objcopy}" --remove-section=.comment "${library}"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endif()
+  endforeach()
 
   file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${tree}" "${tree}/*")
   list(SORT files)
