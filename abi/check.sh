@@ -16,9 +16,11 @@ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" >/dev/null
 
 current="$build/libqv.abi"
+# The file named with the full version, whichever it is.
+library=$(find "$build" -maxdepth 1 -type f -name 'libqv.so.*.*.*')
 abidw --no-corpus-path --no-comp-dir-path --no-show-locs \
 	--headers-dir "$top/src/headers" --drop-private-types \
-	--out-file "$current" "$build/libqv.so.1.0.0"
+	--out-file "$current" "$library"
 
 if [ "${1:-}" = "--update" ]; then
 	cp "$current" "$baseline"

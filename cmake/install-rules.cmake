@@ -1,6 +1,7 @@
 # ---- Install rules ----
 # Two components: "runtime" holds the shared object alone (what programs
-# need to run); "dev" holds everything needed to build against it.
+# need to run); "dev" holds everything needed to build against it, the
+# static archive too when that is what was built.
 include(CMakePackageConfigHelpers)
 
 set(QV_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/qv"
@@ -10,8 +11,18 @@ mark_as_advanced(QV_INSTALL_CMAKEDIR)
 install(TARGETS qv EXPORT qvTargets
   LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
           COMPONENT runtime
-          NAMELINK_COMPONENT dev)
-install(FILES src/headers/QV.h src/headers/QV_types.h src/headers/QV.hpp
+          NAMELINK_COMPONENT dev
+  ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+          COMPONENT dev)
+
+# The public headers, one a line.
+set(QV_PUBLIC_HEADERS
+  QV.h
+  QV_types.h
+  QV.hpp)
+list(TRANSFORM QV_PUBLIC_HEADERS PREPEND "${PROJECT_SOURCE_DIR}/src/headers/"
+     OUTPUT_VARIABLE qv_header_paths)
+install(FILES ${qv_header_paths}
   DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}"
   COMPONENT dev)
 
@@ -51,8 +62,8 @@ install(FILES "${PROJECT_BINARY_DIR}/qv.pc"
   DESTINATION "${qv_pkgconfig_dir}"
   COMPONENT dev)
 
-# ---- Man pages: one per family, and a link page for every other name ----
-install(DIRECTORY man/
+# ---- Man pages: one per family, and a link to it for every other name ----
+# Rendered and compressed by man-pages.cmake.
+install(DIRECTORY "${PROJECT_BINARY_DIR}/man/man3/"
   DESTINATION "${CMAKE_INSTALL_MANDIR}/man3"
-  COMPONENT dev
-  FILES_MATCHING PATTERN "*.3")
+  COMPONENT dev)

@@ -1,45 +1,105 @@
 #!/bin/sh
-# Builds the Debian packages from the sources, checks their names,
-# dependencies and contents, unpacks them into a scratch root (nothing is
-# installed on this machine) and builds the consumers against that root.
-#   usage: consume_debian_packages.sh SOURCE_DIR WORK_DIR
+# Builds the Debian packages from the sources as the README does, checks
+# their names, fields, control files and contents, and unpacks them into a
+# scratch root (nothing is installed on this machine) for the consumer
+# checks (check_consumer.sh). lintian and a real install run in CI
+# (.ci/debian-packages.sh).
+#   usage: consume_debian_packages.sh SOURCE_DIR WORK_DIR VERSION
 set -eu
 source=$1
 work=$2
+version=$3
+major=${version%%.*}
+. "$source/tests/install/layout.sh"
 
 rm -rf "$work"
 mkdir -p "$work"
-cmake -S "$source" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+skip_unless dpkg-deb dpkg "$work"
+skip_unless dpkg-shlibdeps dpkg-dev "$work"
+skip_unless file file "$work"
+skip_unless objcopy binutils "$work"
+
+cmake -S "$source" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	-DCMAKE_INSTALL_PREFIX=/usr -DQV_BUILD_TESTS=OFF -DQV_BUILD_EXAMPLES=OFF >/dev/null
 cmake --build "$work/build" >/dev/null
 (cd "$work/build" && cpack -G DEB -B "$work/debs" >/dev/null)
 
-runtime="$work/debs/libqv1_1.0.0_amd64.deb"
-dev="$work/debs/libqv-dev_1.0.0_amd64.deb"
-for deb in "$runtime" "$dev"; do
-	[ -f "$deb" ] || { echo "FAIL: no package $deb" >&2; ls "$work/debs" >&2; exit 1; }
+fail() { printf 'FAIL: %s\n' "$*" >&2; exit 1; }
+arch=$(dpkg --print-architecture)
+runtime="$work/debs/libqv${major}_${version}_$arch.deb"
+dev="$work/debs/libqv-dev_${version}_$arch.deb"
+dbgsym="$work/debs/libqv${major}-dbgsym_${version}_$arch.ddeb"
+for deb in "$runtime" "$dev" "$dbgsym"; do
+	[ -f "$deb" ] || { ls "$work/debs" >&2; fail "no package $deb"; }
 done
 
 field() { dpkg-deb -f "$1" "$2"; }
-[ "$(field "$runtime" Package)" = libqv1 ] || { echo "FAIL: runtime package name" >&2; exit 1; }
-[ "$(field "$dev" Package)" = libqv-dev ] || { echo "FAIL: dev package name" >&2; exit 1; }
-[ "$(field "$dev" Depends)" = "libqv1 (= 1.0.0)" ] ||
-	{ echo "FAIL: libqv-dev must depend on exactly libqv1 1.0.0: $(field "$dev" Depends)" >&2; exit 1; }
-field "$runtime" Depends | grep -q '^libc6' ||
-	{ echo "FAIL: libqv1 must depend on libc6: $(field "$runtime" Depends)" >&2; exit 1; }
-
 files() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort; }
-libdir=$(files "$runtime" | sed -n 's|^usr/\(.*\)/libqv.so.1.0.0$|\1|p')
-[ -n "$libdir" ] || { echo "FAIL: libqv1 lacks the shared object" >&2; exit 1; }
-[ "$(files "$runtime")" = "$(printf 'usr/%s/libqv.so.1\nusr/%s/libqv.so.1.0.0' "$libdir" "$libdir")" ] ||
-	{ echo "FAIL: libqv1 must hold the shared object alone:" >&2; files "$runtime" >&2; exit 1; }
-for wanted in "usr/$libdir/libqv.so" usr/include/QV.h usr/include/QV.hpp usr/include/QV_types.h \
-	"usr/$libdir/cmake/qv/qvConfig.cmake" "usr/$libdir/pkgconfig/qv.pc" \
-	usr/share/man/man3/QV_iterate.3; do
-	files "$dev" | grep -qx "$wanted" || { echo "FAIL: libqv-dev lacks $wanted" >&2; exit 1; }
+[ "$(field "$runtime" Package)" = "libqv$major" ] || fail "runtime package name"
+[ "$(field "$dev" Package)" = libqv-dev ] || fail "dev package name"
+[ "$(field "$dev" Depends)" = "libqv$major (= $version)" ] ||
+	fail "libqv-dev must depend on exactly libqv$major $version: $(field "$dev" Depends)"
+# dpkg-shlibdeps computes it from what the library imports.
+field "$runtime" Depends | grep -q '^libc6 (>= [0-9.]*)$' ||
+	fail "libqv$major must depend on a libc6 version alone: $(field "$runtime" Depends)"
+for deb in "$runtime" "$dev" "$dbgsym"; do
+	[ "$(field "$deb" Architecture)" = "$arch" ] || fail "$deb is not built for $arch"
 done
-files "$dev" | grep -q 'libqv.so.1' && { echo "FAIL: libqv-dev holds the runtime library" >&2; exit 1; }
+[ "$(field "$runtime" Description | head -n 1)" != "$(field "$dev" Description | head -n 1)" ] ||
+	fail "the two packages share one synopsis"
+
+# ---- libqv1: the shared object alone, stripped, with its control files ----
+libdir=$(files "$runtime" | sed -n "s|^usr/\(.*\)/libqv.so.$version\$|\1|p")
+[ -n "$libdir" ] || fail "libqv$major lacks the shared object"
+[ "$(files "$runtime")" = "$(printf '%s\n' "usr/$libdir/libqv.so.$major" "usr/$libdir/libqv.so.$version" \
+	"usr/share/doc/libqv$major/changelog.gz" "usr/share/doc/libqv$major/copyright" | sort)" ] ||
+	{ files "$runtime" >&2; fail "libqv$major must hold the shared object and its doc files alone"; }
+
+dpkg-deb -e "$runtime" "$work/control"
+[ "$(cat "$work/control/shlibs")" = "libqv $major libqv$major (>= $version)" ] ||
+	fail "shlibs: $(cat "$work/control/shlibs")"
+[ "$(cat "$work/control/triggers")" = "activate-noawait ldconfig" ] || fail "no ldconfig trigger"
+for script in postinst postrm; do
+	[ ! -e "$work/control/$script" ] || fail "libqv$major has a $script; the trigger runs ldconfig"
+done
 
 dpkg-deb -x "$runtime" "$work/root"
 dpkg-deb -x "$dev" "$work/root"
-sh "$source/tests/install/build_consumers.sh" "$work/root/usr" "$libdir" "$source" "$work"
+dpkg-deb -x "$dbgsym" "$work/dbgsym"
+shared="$work/root/usr/$libdir/libqv.so.$version"
+# The symbols file lists exactly what the packaged library exports.
+listed=$(sed -n 's/^ \([A-Za-z_0-9]*\)@Base .*/\1/p' "$work/control/symbols" | sort)
+exported=$(nm -D --defined-only "$shared" | awk '{print $3}' | sort)
+[ "$listed" = "$exported" ] ||
+	{ printf 'listed:\n%s\nexported:\n%s\n' "$listed" "$exported" >&2; fail "symbols file"; }
+head -n 1 "$work/control/symbols" | grep -qx "libqv.so.$major libqv$major #MINVER#" ||
+	fail "symbols file: $(head -n 1 "$work/control/symbols")"
+
+# Stripped, and its debug symbols in the -dbgsym package under its build id.
+readelf -SW "$shared" | grep -qE '\.(symtab|debug_info) ' && fail "the shipped library is not stripped"
+id=$(readelf -nW "$shared" | sed -n 's/.*Build ID: \([0-9a-f]*\).*/\1/p')
+debug="$work/dbgsym/usr/lib/debug/.build-id/$(echo "$id" | cut -c1-2)/$(echo "$id" | cut -c3-).debug"
+[ -f "$debug" ] || fail "libqv$major-dbgsym lacks the debug file of build id $id"
+readelf -SW "$debug" | grep -q '\.symtab ' || fail "the debug file holds no symbols"
+[ "$(readlink "$work/dbgsym/usr/share/doc/libqv$major-dbgsym")" = "libqv$major" ] ||
+	fail "libqv$major-dbgsym's doc folder must link to libqv$major's"
+
+# ---- Both: copyright, and a changelog of this version ----
+for package in "libqv$major" libqv-dev; do
+	doc="$work/root/usr/share/doc/$package"
+	[ -s "$doc/copyright" ] || fail "$package has no copyright file"
+	gzip -dc "$doc/changelog.gz" | head -n 1 | grep -q "^qv ($version) " ||
+		fail "$package's changelog does not begin with $version"
+done
+
+# ---- libqv-dev: everything to build against it, never the runtime ----
+for wanted in "usr/$libdir/libqv.so" usr/include/QV.h usr/include/QV.hpp usr/include/QV_types.h \
+	"usr/$libdir/cmake/qv/qvConfig.cmake" "usr/$libdir/pkgconfig/qv.pc" \
+	usr/share/man/man3/QV_iterate.3.gz usr/share/man/man3/QV_insert_right.3.gz; do
+	files "$dev" | grep -qx "$wanted" || fail "libqv-dev lacks $wanted"
+done
+files "$dev" | grep -q "libqv.so.$major" && fail "libqv-dev holds the runtime library"
+files "$dev" | grep -q '\.3$' && fail "libqv-dev holds an uncompressed man page"
+
+record_layout "$work" "$work/root/usr" "$libdir" shared
+echo "the Debian packages hold what they promise"

@@ -1,57 +1,76 @@
 #!/bin/sh
 # Installs a build into a staging root, with DESTDIR and an unusual prefix,
-# checks that exactly the promised files land, then builds and runs the
-# consumer against it with find_package and with pkg-config.
-#   usage: consume_installed.sh BUILD_DIR SOURCE_DIR WORK_DIR
+# checks that exactly the promised files land, and records the root for
+# the consumer checks (check_consumer.sh).
+#   usage: consume_installed.sh BUILD_DIR SOURCE_DIR WORK_DIR VERSION
 set -eu
 build=$1
 source=$2
 work=$3
+version=$4
+major=${version%%.*}
 prefix=/opt/libqv-test
+. "$source/tests/install/layout.sh"
 
-rm -rf "$work"
+rm -rf "$work/root" "$work/layout" "$work/expected" "$work/actual"
 mkdir -p "$work"
 DESTDIR="$work/root" cmake --install "$build" --prefix "$prefix" >/dev/null
 root="$work/root$prefix"
 
 # Exactly these files, whatever the library folder is called here.
-libdir=$(cd "$root" && find . -name 'libqv.so.1.0.0' | sed 's|^\./||; s|/libqv.so.1.0.0$||')
+if [ -z "$(find "$root" -name libqv.a)" ]; then
+	kind=shared
+	library=libqv.so.$version
+	libraries="libqv.so.$version libqv.so.$major libqv.so"
+else
+	kind=static
+	library=libqv.a
+	libraries=libqv.a
+fi
+libdir=$(cd "$root" && find . -name "$library" | sed 's|^\./||; s|/[^/]*$||')
+[ -n "$libdir" ] || { echo "FAIL: no $library installed" >&2; exit 1; }
 # One per-configuration target file, named after the build type.
 per_config=$(cd "$root/$libdir/cmake/qv" && ls qvTargets-*.cmake)
 actual=$(cd "$root" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort)
-expected=$(sort <<LIST
-$libdir/libqv.so.1.0.0
-$libdir/libqv.so.1
-$libdir/libqv.so
-include/QV.h
-include/QV.hpp
-include/QV_types.h
-$libdir/cmake/qv/qvConfig.cmake
-$libdir/cmake/qv/qvConfigVersion.cmake
-$libdir/cmake/qv/qvTargets.cmake
-$libdir/cmake/qv/$per_config
-$libdir/pkgconfig/qv.pc
-share/man/man3/QV.3
-share/man/man3/QV_append.3
-share/man/man3/QV_drop.3
-share/man/man3/QV_erase.3
-share/man/man3/QV_free.3
-share/man/man3/QV_get_first.3
-share/man/man3/QV_get_last.3
-share/man/man3/QV_insert_left.3
-share/man/man3/QV_insert_right.3
-share/man/man3/QV_iterate.3
-share/man/man3/QV_prepend.3
-LIST
+expected=$(
+	for file in $libraries; do echo "$libdir/$file"; done
+	for header in QV.h QV.hpp QV_types.h; do echo "include/$header"; done
+	for file in qvConfig.cmake qvConfigVersion.cmake qvTargets.cmake "$per_config"; do
+		echo "$libdir/cmake/qv/$file"
+	done
+	echo "$libdir/pkgconfig/qv.pc"
+	for page in "$source"/man/*.3; do
+		page=${page##*/}
+		echo "share/man/man3/$page.gz"
+	done
 )
+expected=$(printf '%s\n' "$expected" | sort)
 if [ "$actual" != "$expected" ]; then
-	printf '%s\n' "$expected" > "$work/expected"
-	printf '%s\n' "$actual" > "$work/actual"
+	printf '%s\n' "$expected" >"$work/expected"
+	printf '%s\n' "$actual" >"$work/actual"
 	echo "FAIL: the install tree differs from the promised files" >&2
 	diff -u "$work/expected" "$work/actual" >&2 || true
 	exit 1
 fi
-[ "$(readlink "$root/$libdir/libqv.so")" = libqv.so.1 ] || { echo "FAIL: dev link" >&2; exit 1; }
-[ "$(readlink "$root/$libdir/libqv.so.1")" = libqv.so.1.0.0 ] || { echo "FAIL: SONAME link" >&2; exit 1; }
+if [ "$kind" = shared ]; then
+	[ "$(readlink "$root/$libdir/libqv.so")" = "libqv.so.$major" ] ||
+		{ echo "FAIL: dev link" >&2; exit 1; }
+	[ "$(readlink "$root/$libdir/libqv.so.$major")" = "libqv.so.$version" ] ||
+		{ echo "FAIL: SONAME link" >&2; exit 1; }
+fi
 
-sh "$source/tests/install/build_consumers.sh" "$root" "$libdir" "$source" "$work"
+# A link page is a link to the compressed page that its source names.
+for page in "$source"/man/*.3; do
+	target=$(sed -n 's|^\.so man3/||p' "$page")
+	installed="$root/share/man/man3/${page##*/}.gz"
+	if [ -n "$target" ]; then
+		[ "$(readlink "$installed")" = "$target.gz" ] ||
+			{ echo "FAIL: ${page##*/}.gz must link to $target.gz" >&2; exit 1; }
+	else
+		[ ! -L "$installed" ] && gzip -t "$installed" ||
+			{ echo "FAIL: ${page##*/}.gz is not a compressed page" >&2; exit 1; }
+	fi
+done
+
+record_layout "$work" "$root" "$libdir" "$kind"
+echo "the $kind install holds exactly the promised files"

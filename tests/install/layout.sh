@@ -1,0 +1,39 @@
+# shellcheck shell=sh disable=SC2034
+# Sourced by the install tests. A test that installs libqv somewhere
+# records where under WORK/layout (one value a file, so that any path
+# works); the checks that build against it read it back.
+#   record_layout WORK ROOT LIBDIR KIND  -- KIND: shared or static
+#   read_layout WORK                     -- sets root, libdir, kind
+#   skip_unless TOOL PACKAGE [WORK]      -- exits 77 when TOOL is missing
+
+record_layout() {
+	mkdir -p "$1/layout"
+	printf '%s\n' "$2" >"$1/layout/root"
+	printf '%s\n' "$3" >"$1/layout/libdir"
+	printf '%s\n' "$4" >"$1/layout/kind"
+}
+
+read_layout() {
+	if [ -f "$1/layout/skipped" ]; then
+		cat "$1/layout/skipped"
+		exit 77
+	fi
+	[ -f "$1/layout/kind" ] ||
+		{ echo "FAIL: nothing was installed under $1 (its install test failed)" >&2; exit 1; }
+	root=$(cat "$1/layout/root")
+	libdir=$(cat "$1/layout/libdir")
+	kind=$(cat "$1/layout/kind")
+}
+
+# A check that needs a tool a fresh machine may lack says so and is
+# counted as skipped; with WORK, the checks of that install skip too.
+skip_unless() {
+	command -v "$1" >/dev/null 2>&1 && return 0
+	message="SKIP: needs $1 (Debian: $2)"
+	if [ $# -ge 3 ]; then
+		mkdir -p "$3/layout"
+		printf '%s\n' "$message" >"$3/layout/skipped"
+	fi
+	echo "$message"
+	exit 77
+}
