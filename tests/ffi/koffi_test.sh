@@ -1,0 +1,34 @@
+#!/bin/sh
+# Installs koffi, at the version that package-lock.json pins, into a scratch
+# folder of the build tree, then runs koffi_exception_test.js with it. koffi
+# is an extra, not a prerequisite: without node, npm or the npm registry the
+# test reports a skip.
+#   usage: koffi_test.sh SCRATCH_DIR PROBE_LIBRARY
+set -eu
+scratch=$1
+probe=$2
+here=$(cd "$(dirname "$0")" && pwd)
+case $probe in /*) ;; *) probe=$(pwd)/$probe ;; esac
+
+skip() { echo "SKIP: needs $1"; exit 77; }
+command -v node >/dev/null 2>&1 || skip "node (Debian: nodejs)"
+command -v npm >/dev/null 2>&1 || skip "npm (Debian: npm)"
+
+mkdir -p "$scratch"
+cd "$scratch"
+scratch=$(pwd)
+# Installed once per build tree, again whenever the lockfile changes.
+if ! cmp -s "$here/package-lock.json" package-lock.json ||
+	[ ! -f node_modules/koffi/package.json ]; then
+	rm -rf node_modules package-lock.json
+	cp "$here/package.json" "$here/package-lock.json" .
+	# The prebuilt binary for this machine is a locked optional package;
+	# no install script needs to run.
+	if ! npm ci --ignore-scripts --no-audit --no-fund --loglevel=error \
+		>npm.log 2>&1; then
+		sed 's/^/npm: /' npm.log | tail -n 20
+		rm -f package-lock.json
+		skip "koffi (npm: koffi)"
+	fi
+fi
+NODE_PATH="$scratch/node_modules" exec node "$here/koffi_exception_test.js" "$probe"
