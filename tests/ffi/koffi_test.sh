@@ -2,7 +2,7 @@
 # Installs koffi, at the version that package-lock.json pins, into a scratch
 # folder of the build tree, then runs koffi_exception_test.js with it. koffi
 # is an extra, not a prerequisite: without node, npm or the npm registry the
-# test reports a skip.
+# test reports a skip, and it installs koffi only when QV_TEST_FETCH_KOFFI=1.
 #   usage: koffi_test.sh SCRATCH_DIR PROBE_LIBRARY
 set -eu
 scratch=$1
@@ -20,6 +20,9 @@ scratch=$(pwd)
 # Installed once per build tree, again whenever the lockfile changes.
 if ! cmp -s "$here/package-lock.json" package-lock.json ||
 	[ ! -f node_modules/koffi/package.json ]; then
+	# A test run reaches the network only when asked to.
+	[ "${QV_TEST_FETCH_KOFFI:-}" = 1 ] ||
+		skip "koffi (npm: koffi; QV_TEST_FETCH_KOFFI=1 lets this test install it)"
 	rm -rf node_modules package-lock.json
 	cp "$here/package.json" "$here/package-lock.json" .
 	# The prebuilt binary for this machine is a locked optional package;
