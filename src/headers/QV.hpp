@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -32,6 +33,7 @@
 #include <utility>
 
 #include "QV.h"
+#include "QV_algorithms.h"
 
 #if __cplusplus >= 202002L
 #include <concepts>
@@ -458,6 +460,221 @@ defect check(T *handle) {
     if (next(e) != nullptr && prev(next(e)) != e) return defect::broken_links;
   }
   return seen_start ? defect::none : defect::broken_links;
+}
+
+// ---- Algorithms: sort, merge, reverse, splice, erase_if ----
+//
+// The typed forms of QV_algorithms.h, with the same contracts. sort(),
+// merge() and erase_if() take any callable and inline it: no call goes
+// through a function pointer. A comparison is a strict weak ordering, as
+// for std::sort: less(x, y) is true when x goes before y.
+
+namespace detail {
+
+// QV_detail_merge_runs() with an inlined order: QV_next only, ties to @a.
+template <typename T, typename Less>
+QV_operand *merge_runs(QV_operand *a, QV_operand *b, Less &less) {
+  void *head = nullptr;
+  void **tail = &head;
+  for (;;) {
+    if (less(*reinterpret_cast<const T *>(b),
+             *reinterpret_cast<const T *>(a))) {
+      *tail = b;
+      tail = &b->QV_next;
+      b = next(b);
+      if (b == nullptr) {
+        *tail = a;
+        break;
+      }
+    } else {
+      *tail = a;
+      tail = &a->QV_next;
+      a = next(a);
+      if (a == nullptr) {
+        *tail = b;
+        break;
+      }
+    }
+  }
+  return static_cast<QV_operand *>(head);
+}
+
+// QV_detail_merge_list() with an inlined order: both links of every element
+// placed; the rest's QV_prev links only when they are not yet sound.
+template <typename T, typename Less>
+QV_operand *merge_list(QV_operand *a, QV_operand *b, Less &less,
+                       bool rest_unlinked) {
+  const auto after = [&less](const QV_operand *x, const QV_operand *y) {
+    return less(*reinterpret_cast<const T *>(y),
+                *reinterpret_cast<const T *>(x));
+  };
+  QV_operand *head = nullptr;
+  if (after(a, b)) {
+    head = b;
+    b = next(b);
+  } else {
+    head = a;
+    a = next(a);
+  }
+  head->QV_prev = nullptr;
+  QV_operand *tail = head;
+  while (a != nullptr && b != nullptr) {
+    QV_operand *taken = nullptr;
+    if (after(a, b)) {
+      taken = b;
+      b = next(b);
+    } else {
+      taken = a;
+      a = next(a);
+    }
+    tail->QV_next = taken;
+    taken->QV_prev = tail;
+    tail = taken;
+  }
+  QV_operand *rest = a != nullptr ? a : b;
+  tail->QV_next = rest;
+  rest->QV_prev = tail;
+  if (rest_unlinked) {
+    for (; rest->QV_next != nullptr; rest = next(rest))
+      next(rest)->QV_prev = rest;
+  }
+  return head;
+}
+
+}  // namespace detail
+
+/**
+ * sort() - QV_sort() with an inlined order: sorts @handle's whole list,
+ * stably, and returns the new head (nullptr for nullptr).
+ * @less: callable as less(const T&, const T&), true when the first goes
+ *   before the second (a strict weak ordering).
+ * Cost: that of QV_sort(); no allocation, 64 pointers of stack.
+ */
+template <typename T, typename Less>
+T *sort(T *handle, Less less) {
+  detail::require_element<T>();
+  const auto after = [&less](const QV_operand *x, const QV_operand *y) {
+    return less(*reinterpret_cast<const T *>(y),
+                *reinterpret_cast<const T *>(x));
+  };
+  QV_operand *head = QV_detail_head(handle);
+  if (head == nullptr || head->QV_next == nullptr) return detail::cast<T>(head);
+
+  // Already in order: nothing written; strictly descending: turned round.
+  QV_operand *e = detail::next(head);
+  if (!after(head, e)) {
+    for (; e->QV_next != nullptr && !after(e, detail::next(e));
+         e = detail::next(e)) {
+    }
+  } else {
+    for (; e->QV_next != nullptr && after(e, detail::next(e));
+         e = detail::next(e)) {
+    }
+    if (e->QV_next == nullptr) return detail::cast<T>(QV_detail_turn(head));
+  }
+  if (e->QV_next == nullptr) return detail::cast<T>(head);
+
+  // Runs of two merged as a binary counter carries, as QV_sort() does.
+  QV_operand *pending[QV_DETAIL_SORT_LEVELS];
+  int levels = 0;
+  QV_operand *run = nullptr;
+  e = head;
+  while (e != nullptr) {
+    QV_operand *a = e;
+    QV_operand *b = detail::next(a);
+    if (b == nullptr) {
+      run = a;
+      break;
+    }
+    e = detail::next(b);
+    if (after(a, b)) {
+      b->QV_next = a;
+      a->QV_next = nullptr;
+      a = b;
+    } else {
+      b->QV_next = nullptr;
+    }
+    int i = 0;
+    for (; i < levels && pending[i] != nullptr; ++i) {
+      a = detail::merge_runs<T>(pending[i], a, less);
+      pending[i] = nullptr;
+    }
+    if (i == levels) ++levels;
+    pending[i] = a;
+  }
+  for (int i = 0; i < levels - 1; ++i) {
+    if (pending[i] == nullptr) continue;
+    run = run == nullptr ? pending[i]
+                         : detail::merge_runs<T>(pending[i], run, less);
+  }
+  if (run == nullptr) {
+    head = pending[levels - 1];
+    head->QV_prev = nullptr;
+    for (e = head; e->QV_next != nullptr; e = detail::next(e))
+      detail::next(e)->QV_prev = e;
+    return detail::cast<T>(head);
+  }
+  return detail::cast<T>(
+      detail::merge_list<T>(pending[levels - 1], run, less, true));
+}
+
+/**
+ * merge() - QV_merge() with an inlined order: merges the sorted lists that
+ * @a and @b name (either may be nullptr) and returns the head; on ties the
+ * elements of @a's list come first.
+ */
+template <typename T, typename Less>
+T *merge(T *a, T *b, Less less) {
+  detail::require_element<T>();
+  QV_operand *first = QV_detail_head(a);
+  QV_operand *second = QV_detail_head(b);
+  if (first == nullptr) return detail::cast<T>(second);
+  if (second == nullptr) return detail::cast<T>(first);
+  return detail::cast<T>(detail::merge_list<T>(first, second, less, false));
+}
+
+/// reverse() - QV_reverse(): turns @handle's list round; returns the new head.
+template <typename T>
+T *reverse(T *handle) {
+  detail::require_element<T>();
+  return detail::cast<T>(QV_reverse(handle));
+}
+
+/// splice() - QV_splice(): moves the run @first..@last in after @at, or
+/// makes it a list of its own when @at is nullptr; O(1).
+template <typename T>
+void splice(T *at, T *first, T *last) {
+  detail::require_element<T>();
+  QV_splice(at, first, last);
+}
+
+/**
+ * erase_if() - QV_erase_if() with an inlined predicate: releases with free(),
+ * head to tail, every element of @handle's list for which pred(const T&)
+ * is true, and returns the head of what remains (nullptr if nothing does).
+ * An exception thrown by @pred leaves the list sound, with the elements
+ * already released out of it.
+ */
+template <typename T, typename Pred>
+T *erase_if(T *handle, Pred pred) {
+  detail::require_element<T>();
+  QV_operand *head = QV_detail_head(handle);
+  QV_operand *e = head;
+  while (e != nullptr) {
+    QV_operand *next = detail::next(e);
+    if (pred(*reinterpret_cast<const T *>(e))) {
+      auto *prev = static_cast<QV_operand *>(e->QV_prev);
+      if (prev != nullptr) {
+        prev->QV_next = next;
+      } else {
+        head = next;
+      }
+      if (next != nullptr) next->QV_prev = prev;
+      std::free(e);
+    }
+    e = next;
+  }
+  return detail::cast<T>(head);
 }
 
 }  // namespace qv
