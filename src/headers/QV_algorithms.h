@@ -194,8 +194,8 @@ static inline QV_operand *QV_detail_turn(QV_operand *head) {
  *		const struct task *x = first;
  *		const struct task *y = second;
  *		(void)user_pointer;
- *		return (x->priority > y->priority) - (x->priority <
- *y->priority);
+ *		return (x->priority > y->priority) -
+ *		       (x->priority < y->priority);
  *	}
  *
  *	static struct task *sort_tasks(struct task *any_task)
@@ -307,8 +307,8 @@ static inline void *QV_sort(void *operand, void *user_pointer,
  *		const struct task *x = first;
  *		const struct task *y = second;
  *		(void)user_pointer;
- *		return (x->priority > y->priority) - (x->priority <
- *y->priority);
+ *		return (x->priority > y->priority) -
+ *		       (x->priority < y->priority);
  *	}
  *
  *	static struct task *merge_tasks(struct task *todo, struct task *more)
