@@ -12,6 +12,7 @@ install(TARGETS qv EXPORT qvTargets
           COMPONENT runtime
           NAMELINK_COMPONENT dev)
 install(FILES src/headers/QV.h src/headers/QV_types.h src/headers/QV.hpp
+              src/headers/QV_algorithms.h
   DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}"
   COMPONENT dev)
 

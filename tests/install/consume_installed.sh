@@ -24,6 +24,7 @@ $libdir/libqv.so.1.0.0
 $libdir/libqv.so.1
 $libdir/libqv.so
 include/QV.h
+include/QV_algorithms.h
 include/QV.hpp
 include/QV_types.h
 $libdir/cmake/qv/qvConfig.cmake
@@ -32,8 +33,10 @@ $libdir/cmake/qv/qvTargets.cmake
 $libdir/cmake/qv/$per_config
 $libdir/pkgconfig/qv.pc
 share/man/man3/QV.3
+share/man/man3/QV_algorithms.3
 share/man/man3/QV_append.3
 share/man/man3/QV_drop.3
+share/man/man3/QV_erase_if.3
 share/man/man3/QV_erase.3
 share/man/man3/QV_free.3
 share/man/man3/QV_get_first.3
@@ -41,7 +44,11 @@ share/man/man3/QV_get_last.3
 share/man/man3/QV_insert_left.3
 share/man/man3/QV_insert_right.3
 share/man/man3/QV_iterate.3
+share/man/man3/QV_merge.3
 share/man/man3/QV_prepend.3
+share/man/man3/QV_reverse.3
+share/man/man3/QV_sort.3
+share/man/man3/QV_splice.3
 LIST
 )
 if [ "$actual" != "$expected" ]; then
