@@ -426,6 +426,44 @@ TEST_P(AlgorithmsTest, EraseIfReleasesThePicksHeadToTail) {
   }
 }
 
+// ---- Long lists: the merges of long runs, from both ends ----
+
+// Lengths on either side of where runs start to merge from both ends
+// (4096 and more) and of the powers of two where the counter carries.
+const int kLongLengths[] = {8191,  8192,  8193,  12289,
+                            16384, 24577, 65537, 100003};
+
+TEST_P(AlgorithmsTest, SortOfLongListsIsStable) {
+  const Form &form = GetParam();
+  for (int n : kLongLengths) {
+    for (int alphabet : {2, 7, 1000}) {
+      std::mt19937 rng(static_cast<uint32_t>(n * 31 + alphabet));
+      std::vector<Item> items(n);
+      for (int i = 0; i < n; ++i) {
+        items[i].key = static_cast<int>(rng() % alphabet);
+        items[i].id = i;
+        items[i].link.QV_prev = i == 0 ? nullptr : &items[i - 1];
+        items[i].link.QV_next = i + 1 == n ? nullptr : &items[i + 1];
+      }
+      Counter counter;
+      const Item *e = form.sort(&items[n - 1], counter);
+      const Item *prev = nullptr;
+      int count = 0;
+      for (; e != nullptr;
+           prev = e, e = static_cast<const Item *>(e->link.QV_next), ++count) {
+        ASSERT_EQ(prev, e->link.QV_prev) << n << " keys below " << alphabet;
+        if (prev != nullptr) {
+          ASSERT_TRUE(prev->key < e->key ||
+                      (prev->key == e->key && prev->id < e->id))
+              << n << " keys below " << alphabet << ": order broken at "
+              << count;
+        }
+      }
+      ASSERT_EQ(n, count) << n << " keys below " << alphabet;
+    }
+  }
+}
+
 // ---- Comparisons on a long shuffled list, against log2(N!) ----
 
 TEST_P(AlgorithmsTest, SortComparesNearTheLeastPossible) {

@@ -500,10 +500,11 @@ QV_operand *merge_runs(QV_operand *a, QV_operand *b, Less &less) {
 }
 
 // QV_detail_merge_list() with an inlined order: both links of every element
-// placed; the rest's QV_prev links only when they are not yet sound.
+// placed; the rest's QV_prev links, and the tail, only when @tail_out is
+// given (the runs of a sort).
 template <typename T, typename Less>
 QV_operand *merge_list(QV_operand *a, QV_operand *b, Less &less,
-                       bool rest_unlinked) {
+                       QV_operand **tail_out) {
   const auto after = [&less](const QV_operand *x, const QV_operand *y) {
     return less(*reinterpret_cast<const T *>(y),
                 *reinterpret_cast<const T *>(x));
@@ -534,11 +535,74 @@ QV_operand *merge_list(QV_operand *a, QV_operand *b, Less &less,
   QV_operand *rest = a != nullptr ? a : b;
   tail->QV_next = rest;
   rest->QV_prev = tail;
-  if (rest_unlinked) {
-    for (; rest->QV_next != nullptr; rest = next(rest))
+  if (tail_out != nullptr) {
+    for (; rest->QV_next != nullptr; rest = next(rest)) {
       next(rest)->QV_prev = rest;
+    }
+    *tail_out = rest;
   }
   return head;
+}
+
+// QV_detail_merge_both_ways() with an inlined order: the front places the
+// first n / 2 of the merged order, the back the rest, two walks at once.
+template <typename T, typename Less>
+QV_operand *merge_both_ways(QV_operand *a, QV_operand *a_tail, QV_operand *b,
+                            QV_operand *b_tail, std::size_t n,
+                            QV_operand **tail_out, Less &less) {
+  const auto after = [&less](const QV_operand *x, const QV_operand *y) {
+    return less(*reinterpret_cast<const T *>(y),
+                *reinterpret_cast<const T *>(x));
+  };
+  QV_operand *head = nullptr;
+  QV_operand *front = nullptr;
+  QV_operand *back = nullptr;
+  const std::size_t front_count = n / 2;
+  *tail_out = nullptr;
+  for (std::size_t i = 0; i < n - front_count; ++i) {
+    QV_operand *taken = nullptr;
+    if (i < front_count) {
+      if (b == nullptr || (a != nullptr && !after(a, b))) {
+        taken = a;
+        a = next(a);
+      } else {
+        taken = b;
+        b = next(b);
+      }
+      if (front == nullptr) {
+        head = taken;
+      } else {
+        front->QV_next = taken;
+      }
+      taken->QV_prev = front;
+      front = taken;
+    }
+    if (a_tail == nullptr || (b_tail != nullptr && !after(a_tail, b_tail))) {
+      taken = b_tail;
+      b_tail = prev(b_tail);
+    } else {
+      taken = a_tail;
+      a_tail = prev(a_tail);
+    }
+    if (back == nullptr) {
+      *tail_out = taken;
+    } else {
+      back->QV_prev = taken;
+    }
+    taken->QV_next = back;
+    back = taken;
+  }
+  front->QV_next = back;
+  back->QV_prev = front;
+  return head;
+}
+
+// Links QV_prev along a run linked by QV_next alone; returns its tail.
+inline QV_operand *link_back(QV_operand *head) {
+  head->QV_prev = nullptr;
+  QV_operand *e = head;
+  for (; e->QV_next != nullptr; e = next(e)) next(e)->QV_prev = e;
+  return e;
 }
 
 }  // namespace detail
@@ -548,7 +612,7 @@ QV_operand *merge_list(QV_operand *a, QV_operand *b, Less &less,
  * stably, and returns the new head (nullptr for nullptr).
  * @less: callable as less(const T&, const T&), true when the first goes
  *   before the second (a strict weak ordering).
- * Cost: that of QV_sort(); no allocation, 64 pointers of stack.
+ * Cost: that of QV_sort(); no allocation, 128 pointers of stack.
  */
 template <typename T, typename Less>
 T *sort(T *handle, Less less) {
@@ -574,16 +638,23 @@ T *sort(T *handle, Less less) {
   }
   if (e->QV_next == nullptr) return detail::cast<T>(head);
 
-  // Runs of two merged as a binary counter carries, as QV_sort() does.
+  // Runs of two merged as a binary counter carries, as QV_sort() does;
+  // long runs linked both ways and merged from both ends.
+  constexpr int both_ways = QV_DETAIL_SORT_BOTH_WAYS;
   QV_operand *pending[QV_DETAIL_SORT_LEVELS];
+  QV_operand *pending_tail[QV_DETAIL_SORT_LEVELS];
   int levels = 0;
   QV_operand *run = nullptr;
+  QV_operand *run_tail = nullptr;
+  std::size_t run_count = 0;
   e = head;
   while (e != nullptr) {
     QV_operand *a = e;
     QV_operand *b = detail::next(a);
+    QV_operand *a_tail = nullptr;
     if (b == nullptr) {
       run = a;
+      run_count = 1;
       break;
     }
     e = detail::next(b);
@@ -596,26 +667,42 @@ T *sort(T *handle, Less less) {
     }
     int i = 0;
     for (; i < levels && pending[i] != nullptr; ++i) {
-      a = detail::merge_runs<T>(pending[i], a, less);
+      if (i + 1 < both_ways) {
+        a = detail::merge_runs<T>(pending[i], a, less);
+      } else if (i + 1 == both_ways) {
+        a = detail::merge_list<T>(pending[i], a, less, &a_tail);
+      } else {
+        a = detail::merge_both_ways<T>(pending[i], pending_tail[i], a, a_tail,
+                                       std::size_t{1} << (i + 2), &a_tail,
+                                       less);
+      }
       pending[i] = nullptr;
     }
     if (i == levels) ++levels;
     pending[i] = a;
+    pending_tail[i] = a_tail;
   }
-  for (int i = 0; i < levels - 1; ++i) {
+  for (int i = 0; i < levels; ++i) {
+    const std::size_t count = std::size_t{2} << i;
     if (pending[i] == nullptr) continue;
-    run = run == nullptr ? pending[i]
-                         : detail::merge_runs<T>(pending[i], run, less);
+    if (run == nullptr) {
+      run = pending[i];
+      run_tail = pending_tail[i];
+    } else if (i < both_ways && i + 1 < levels) {
+      run = detail::merge_runs<T>(pending[i], run, less);
+    } else if (i < both_ways) {
+      return detail::cast<T>(
+          detail::merge_list<T>(pending[i], run, less, &run_tail));
+    } else {
+      if (run_tail == nullptr) run_tail = detail::link_back(run);
+      run =
+          detail::merge_both_ways<T>(pending[i], pending_tail[i], run, run_tail,
+                                     count + run_count, &run_tail, less);
+    }
+    run_count += count;
   }
-  if (run == nullptr) {
-    head = pending[levels - 1];
-    head->QV_prev = nullptr;
-    for (e = head; e->QV_next != nullptr; e = detail::next(e))
-      detail::next(e)->QV_prev = e;
-    return detail::cast<T>(head);
-  }
-  return detail::cast<T>(
-      detail::merge_list<T>(pending[levels - 1], run, less, true));
+  if (run_tail == nullptr) detail::link_back(run);
+  return detail::cast<T>(run);
 }
 
 /**
@@ -630,7 +717,7 @@ T *merge(T *a, T *b, Less less) {
   QV_operand *second = QV_detail_head(b);
   if (first == nullptr) return detail::cast<T>(second);
   if (second == nullptr) return detail::cast<T>(first);
-  return detail::cast<T>(detail::merge_list<T>(first, second, less, false));
+  return detail::cast<T>(detail::merge_list<T>(first, second, less, nullptr));
 }
 
 /// reverse() - QV_reverse(): turns @handle's list round; returns the new head.

@@ -104,13 +104,14 @@ static inline QV_operand *QV_detail_merge_runs(QV_operand *a, QV_operand *b,
 /*
  * Merges two non-empty runs into a whole list, writing both links of every
  * element it places. When one run runs out, the other is linked on behind;
- * its QV_prev links are rewritten only when @rest_unlinked says that they
- * do not hold their neighbours yet (the runs of a sort).
+ * its QV_prev links are rewritten, and the tail stored in @tail_out, only
+ * when @tail_out is not NULL (the runs of a sort, whose QV_prev links do not
+ * hold their neighbours yet).
  */
 static inline QV_operand *QV_detail_merge_list(QV_operand *a, QV_operand *b,
                                                void *user_pointer,
                                                QV_compare_function compare,
-                                               int rest_unlinked) {
+                                               QV_operand **tail_out) {
   QV_operand *head;
   QV_operand *tail;
   QV_operand *rest;
@@ -139,11 +140,70 @@ static inline QV_operand *QV_detail_merge_list(QV_operand *a, QV_operand *b,
   rest = a != NULL ? a : b;
   tail->QV_next = rest;
   rest->QV_prev = tail;
-  if (rest_unlinked) {
+  if (tail_out != NULL) {
     for (; rest->QV_next != NULL; rest = QV_detail_next(rest)) {
       QV_detail_next(rest)->QV_prev = rest;
     }
+    *tail_out = rest;
   }
+  return head;
+}
+
+/*
+ * Merges two whole runs of @n elements in all, both links sound and both
+ * ends NULL, from the front and from the back at once: on long runs each
+ * step waits for memory, and two independent walks keep two loads in
+ * flight. The front places the first n / 2 elements of the merged order
+ * and the back the others, so they never take the same element, and each
+ * writes the links of the elements it places only. On ties @a's element
+ * goes first. Stores the new tail in @tail_out.
+ */
+static inline QV_operand *QV_detail_merge_both_ways(
+    QV_operand *a, QV_operand *a_tail, QV_operand *b, QV_operand *b_tail,
+    size_t n, QV_operand **tail_out, void *user_pointer,
+    QV_compare_function compare) {
+  QV_operand *head = NULL;
+  QV_operand *front = NULL;
+  QV_operand *back = NULL;
+  const size_t front_count = n / 2;
+  size_t i;
+  *tail_out = NULL;
+  for (i = 0; i < n - front_count; ++i) {
+    QV_operand *taken;
+    if (i < front_count) {
+      if (b == NULL || (a != NULL && compare(a, b, user_pointer) <= 0)) {
+        taken = a;
+        a = QV_detail_next(a);
+      } else {
+        taken = b;
+        b = QV_detail_next(b);
+      }
+      if (front == NULL) {
+        head = taken;
+      } else {
+        front->QV_next = taken;
+      }
+      taken->QV_prev = front;
+      front = taken;
+    }
+    if (a_tail == NULL ||
+        (b_tail != NULL && compare(a_tail, b_tail, user_pointer) <= 0)) {
+      taken = b_tail;
+      b_tail = (QV_operand *)b_tail->QV_prev;
+    } else {
+      taken = a_tail;
+      a_tail = (QV_operand *)a_tail->QV_prev;
+    }
+    if (back == NULL) {
+      *tail_out = taken;
+    } else {
+      back->QV_prev = taken;
+    }
+    taken->QV_next = back;
+    back = taken;
+  }
+  front->QV_next = back;
+  back->QV_prev = front;
   return head;
 }
 
@@ -160,8 +220,11 @@ static inline QV_operand *QV_detail_turn(QV_operand *head) {
 }
 
 /* Run levels of the sort: pending run i holds 2^(i+1) elements, so 64
- * levels cover any list that fits in memory. */
+ * levels cover any list that fits in memory. From level 11 up (runs of
+ * 4096 and more, past the first caches) runs are linked both ways and
+ * merge from both ends. */
 #define QV_DETAIL_SORT_LEVELS 64
+#define QV_DETAIL_SORT_BOTH_WAYS 11
 
 /* ---- Sorting and merging ---- */
 
@@ -183,7 +246,9 @@ static inline QV_operand *QV_detail_turn(QV_operand *head) {
  * Cost: at most about N log2 N comparisons, close to log2(N!) on average
  *   (the least that any comparison sort can average); N - 1 when the list
  *   is already in order. A bottom-up merge sort: never allocates; the extra
- *   memory is a stack array of 64 pointers.
+ *   memory is two stack arrays of 64 pointers (1 KiB). Runs of 4096 and
+ *   more merge from both ends at once, so that two loads from memory are
+ *   in flight where a one-way merge waits for one.
  * Return: the new head; NULL when @operand is NULL.
  * Threads: @compare runs on the calling thread.
  *
@@ -206,11 +271,14 @@ static inline QV_operand *QV_detail_turn(QV_operand *head) {
 static inline void *QV_sort(void *operand, void *user_pointer,
                             QV_compare_function compare) {
   QV_operand *pending[QV_DETAIL_SORT_LEVELS];
+  QV_operand *pending_tail[QV_DETAIL_SORT_LEVELS];
   int levels = 0;
   int i;
   QV_operand *head = QV_detail_head(operand);
   QV_operand *e;
   QV_operand *run = NULL;
+  QV_operand *run_tail = NULL;
+  size_t run_count = 0;
 
   if (head == NULL || head->QV_next == NULL) return head;
 
@@ -231,14 +299,16 @@ static inline void *QV_sort(void *operand, void *user_pointer,
 
   /* Pairs become runs of two, and equal runs merge as a binary counter
    * carries, so every merge is of two runs of one size until the end:
-   * balanced merges are what keep the comparisons near log2(N!). Only
-   * QV_next is kept up to date until the last merge. */
+   * balanced merges are what keep the comparisons near log2(N!). Short
+   * runs keep QV_next only. */
   e = head;
   while (e != NULL) {
     QV_operand *a = e;
     QV_operand *b = QV_detail_next(a);
+    QV_operand *a_tail = NULL;
     if (b == NULL) {
       run = a; /* an odd element out, the newest run */
+      run_count = 1;
       break;
     }
     e = QV_detail_next(b);
@@ -250,31 +320,56 @@ static inline void *QV_sort(void *operand, void *user_pointer,
       b->QV_next = NULL;
     }
     for (i = 0; i < levels && pending[i] != NULL; ++i) {
-      a = QV_detail_merge_runs(pending[i], a, user_pointer, compare);
+      if (i + 1 < QV_DETAIL_SORT_BOTH_WAYS) {
+        a = QV_detail_merge_runs(pending[i], a, user_pointer, compare);
+      } else if (i + 1 == QV_DETAIL_SORT_BOTH_WAYS) {
+        a = QV_detail_merge_list(pending[i], a, user_pointer, compare, &a_tail);
+      } else {
+        a = QV_detail_merge_both_ways(pending[i], pending_tail[i], a, a_tail,
+                                      (size_t)1 << (i + 2), &a_tail,
+                                      user_pointer, compare);
+      }
       pending[i] = NULL;
     }
     if (i == levels) ++levels;
     pending[i] = a;
+    pending_tail[i] = a_tail;
   }
 
-  /* Older runs go first, so ties keep their order. The last merge links
-   * QV_prev as well. */
-  for (i = 0; i < levels - 1; ++i) {
+  /* Older runs go first, so ties keep their order. The last merge, or a
+   * pass over a run left alone, links QV_prev as well. */
+  for (i = 0; i < levels; ++i) {
+    const size_t count = (size_t)2 << i;
     if (pending[i] == NULL) continue;
-    run = run == NULL
-              ? pending[i]
-              : QV_detail_merge_runs(pending[i], run, user_pointer, compare);
+    if (run == NULL) {
+      run = pending[i];
+      run_tail = pending_tail[i];
+    } else if (i < QV_DETAIL_SORT_BOTH_WAYS && i + 1 < levels) {
+      run = QV_detail_merge_runs(pending[i], run, user_pointer, compare);
+    } else if (i < QV_DETAIL_SORT_BOTH_WAYS) {
+      return QV_detail_merge_list(pending[i], run, user_pointer, compare,
+                                  &run_tail);
+    } else {
+      if (run_tail == NULL) { /* short, so far linked by QV_next alone */
+        run->QV_prev = NULL;
+        for (run_tail = run; run_tail->QV_next != NULL;
+             run_tail = QV_detail_next(run_tail)) {
+          QV_detail_next(run_tail)->QV_prev = run_tail;
+        }
+      }
+      run = QV_detail_merge_both_ways(pending[i], pending_tail[i], run,
+                                      run_tail, count + run_count, &run_tail,
+                                      user_pointer, compare);
+    }
+    run_count += count;
   }
-  if (run == NULL) {
-    head = pending[levels - 1];
-    head->QV_prev = NULL;
-    for (e = head; e->QV_next != NULL; e = QV_detail_next(e)) {
+  if (run_tail == NULL) {
+    run->QV_prev = NULL;
+    for (e = run; e->QV_next != NULL; e = QV_detail_next(e)) {
       QV_detail_next(e)->QV_prev = e;
     }
-    return head;
   }
-  return QV_detail_merge_list(pending[levels - 1], run, user_pointer, compare,
-                              1);
+  return run;
 }
 
 /**
@@ -322,7 +417,7 @@ static inline void *QV_merge(void *first_list, void *second_list,
   QV_operand *b = QV_detail_head(second_list);
   if (a == NULL) return b;
   if (b == NULL) return a;
-  return QV_detail_merge_list(a, b, user_pointer, compare, 0);
+  return QV_detail_merge_list(a, b, user_pointer, compare, NULL);
 }
 
 /* ---- Moving elements ---- */
