@@ -463,10 +463,13 @@ int RunPaired(int rounds) {
       const Input in = MakeInput(n, layout);
       std::vector<std::unique_ptr<Contender>> cs;
       for (const Maker &m : Makers()) cs.push_back(m.make(in));
-      // Sorts of about a millisecond or more per burst.
+      // Sorts of about a millisecond or more per burst; short bursts are
+      // cheap, so they get five times the rounds, against the noise of a
+      // shared machine.
       const int burst = n >= 100000 ? 1 : 40;
+      const int these_rounds = n >= 100000 ? rounds : 5 * rounds;
       std::vector<std::vector<double>> times(cs.size());
-      for (int round = 0; round < rounds; ++round) {
+      for (int round = 0; round < these_rounds; ++round) {
         for (size_t k = 0; k < cs.size(); ++k) {
           Contender &c = *cs[(k + round) % cs.size()];  // rotate who goes first
           double t = 0;
@@ -493,7 +496,7 @@ int RunPaired(int rounds) {
           continue;
         }
         std::vector<double> ratios;
-        for (int r = 0; r < rounds; ++r)
+        for (int r = 0; r < these_rounds; ++r)
           ratios.push_back(times[a][r] / times[b][r]);
         table[p].push_back(Median(ratios));
       }
@@ -515,8 +518,10 @@ int RunPaired(int rounds) {
     }
     std::printf("\n");
   }
-  std::printf("\nEvery goal %s in this run (%d paired rounds).\n",
-              met ? "held" : "did NOT hold", rounds);
+  std::printf(
+      "\nEvery goal %s in this run (%d paired rounds at N = 1,000,000, %d at "
+      "1,000).\n",
+      met ? "held" : "did NOT hold", rounds, 5 * rounds);
 
   // Comparisons on the shuffled list of a million, against log2(N!).
   const size_t n = 1000000;
