@@ -9,6 +9,8 @@
 // eight elements, with free() recorded.
 #include <QV_algorithms.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <QV.hpp>
 #include <algorithm>
@@ -424,6 +426,50 @@ TEST_P(AlgorithmsTest, EraseIfReleasesThePicksHeadToTail) {
       }
     }
   }
+}
+
+// ---- What must only read: a sorted list's sort, a merge with nothing ----
+
+// Elements on a page of their own that can be made read-only, so that any
+// write to them faults.
+class ReadOnlyItems {
+ public:
+  explicit ReadOnlyItems(const std::vector<int> &keys)
+      : size_(static_cast<size_t>(sysconf(_SC_PAGESIZE))) {
+    page_ = mmap(nullptr, size_, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page_ == MAP_FAILED) throw std::bad_alloc();
+    items_ = static_cast<Item *>(page_);
+    const size_t n = keys.size();
+    for (size_t i = 0; i < n; ++i) {
+      items_[i] = Item{{i + 1 == n ? nullptr : &items_[i + 1],
+                        i == 0 ? nullptr : &items_[i - 1]},
+                       keys[i],
+                       static_cast<int>(i)};
+    }
+    mprotect(page_, size_, PROT_READ);
+  }
+  ~ReadOnlyItems() { munmap(page_, size_); }
+  ReadOnlyItems(const ReadOnlyItems &) = delete;
+  ReadOnlyItems &operator=(const ReadOnlyItems &) = delete;
+  Item *operator[](int i) const { return &items_[i]; }
+
+ private:
+  size_t size_;
+  void *page_;
+  Item *items_;
+};
+
+TEST_P(AlgorithmsTest, InOrderListsAreOnlyRead) {
+  const Form &form = GetParam();
+  const std::vector<int> keys = {0, 1, 1, 2, 5, 5, 5, 9};
+  ReadOnlyItems items(keys);
+  Counter counter;
+  EXPECT_EQ(items[0], form.sort(items[5], counter));
+  EXPECT_EQ(7, counter.comparisons);
+  EXPECT_EQ(items[0], form.merge(items[3], nullptr, counter));
+  EXPECT_EQ(items[0], form.merge(nullptr, items[6], counter));
+  EXPECT_EQ(7, counter.comparisons);
 }
 
 // ---- Long lists: the merges of long runs, from both ends ----
