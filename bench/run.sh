@@ -27,3 +27,4 @@ python3 bench/report.py --timings "$work/timings.json" --paired "$work/paired.md
 	--instructions "$work/instructions.md" \
 	--compiler "$(c++ --version | head -n 1)" --cores "$(nproc)" >bench/results.md
 echo "wrote bench/results.md"
+bench/sort_run.sh "$@"

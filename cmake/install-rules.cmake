@@ -19,7 +19,8 @@ install(TARGETS qv EXPORT qvTargets
 set(QV_PUBLIC_HEADERS
   QV.h
   QV_types.h
-  QV.hpp)
+  QV.hpp
+  QV_algorithms.h)
 list(TRANSFORM QV_PUBLIC_HEADERS PREPEND "${PROJECT_SOURCE_DIR}/src/headers/"
      OUTPUT_VARIABLE qv_header_paths)
 install(FILES ${qv_header_paths}

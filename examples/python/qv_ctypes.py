@@ -11,6 +11,11 @@ leave a ctypes callback: ctypes prints the traceback and the value that C
 then receives is undefined, so the walk may go on or stop. iterate() below
 catches it inside the callback, stops the walk with -1, and raises it again
 once QV_iterate has returned.
+
+QV_sort and the other functions of QV_algorithms.h are header-only: they
+are compiled into C and C++ callers and are not in the shared object, so
+they cannot be called from here. sort_list() shows the way instead: collect
+the elements, sort them in Python, and relink them with QV_insert_right.
 """
 import ctypes
 import ctypes.util
@@ -39,6 +44,8 @@ qv.QV_append.restype = None
 qv.QV_append.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
 qv.QV_iterate.restype = None
 qv.QV_iterate.argtypes = [ctypes.c_void_p, ctypes.c_void_p, VISIT]
+qv.QV_insert_right.restype = None
+qv.QV_insert_right.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
 qv.QV_free.restype = None
 qv.QV_free.argtypes = [ctypes.c_void_p]
 
@@ -84,6 +91,26 @@ def ids(handle, stop_at=None):
     return seen
 
 
+def sort_list(handle, key):
+    """Sorts the list stably by key(task) and returns its new head.
+
+    Every element is made a list of one first (QV_insert_right onto the
+    empty list clears both links), then each is linked in after the one
+    before it in the sorted order.
+    """
+    elements = []
+    element = qv.QV_get_first(handle)
+    while element:
+        elements.append(element)
+        element = Task.from_address(element).link.QV_next
+    elements.sort(key=lambda address: key(Task.from_address(address)))
+    for element in elements:
+        qv.QV_insert_right(None, element)
+    for before, element in zip(elements, elements[1:]):
+        qv.QV_insert_right(before, element)
+    return elements[0] if elements else None
+
+
 def raise_at(handle, task_id):
     """Walks until `task_id` raises; returns the ids seen and the error."""
     seen = []
@@ -117,7 +144,14 @@ def main():
     print("raised at 2:", seen, error)
     ok = ok and seen == [1, 2] and error == "task 2"
 
-    qv.QV_free(tail)  # releases all five, head to tail
+    # Sorted by the id's remainder mod 3, stably: 3; 1, 4; 2, 5.
+    head = sort_list(tail, key=lambda task: task.id % 3)
+    print("sorted:", ids(head))
+    ok = ok and ids(head) == [3, 1, 4, 2, 5]
+    ok = ok and Task.from_address(qv.QV_get_first(tail)).id == 3
+    ok = ok and sort_list(None, key=lambda task: task.id) is None
+
+    qv.QV_free(head)  # releases all five, head to tail
     print("released the list")
     return 0 if ok else 1
 

@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -35,6 +36,7 @@
 #include <utility>
 
 #include "QV.h"
+#include "QV_algorithms.h"
 
 #if __cplusplus >= 202002L
 #include <concepts>
@@ -461,6 +463,308 @@ defect check(T *handle) {
     if (next(e) != nullptr && prev(next(e)) != e) return defect::broken_links;
   }
   return seen_start ? defect::none : defect::broken_links;
+}
+
+// ---- Algorithms: sort, merge, reverse, splice, erase_if ----
+//
+// The typed forms of QV_algorithms.h, with the same contracts. sort(),
+// merge() and erase_if() take any callable and inline it: no call goes
+// through a function pointer. A comparison is a strict weak ordering, as
+// for std::sort: less(x, y) is true when x goes before y.
+
+namespace detail {
+
+// QV_detail_merge_runs() with an inlined order: QV_next only, ties to @a.
+template <typename T, typename Less>
+QV_operand *merge_runs(QV_operand *a, QV_operand *b, Less &less) {
+  void *head = nullptr;
+  void **tail = &head;
+  for (;;) {
+    if (less(*reinterpret_cast<const T *>(b),
+             *reinterpret_cast<const T *>(a))) {
+      *tail = b;
+      tail = &b->QV_next;
+      b = next(b);
+      if (b == nullptr) {
+        *tail = a;
+        break;
+      }
+    } else {
+      *tail = a;
+      tail = &a->QV_next;
+      a = next(a);
+      if (a == nullptr) {
+        *tail = b;
+        break;
+      }
+    }
+  }
+  return static_cast<QV_operand *>(head);
+}
+
+// QV_detail_merge_list() with an inlined order: both links of every element
+// placed; the rest's QV_prev links, and the tail, only when @tail_out is
+// given (the runs of a sort).
+template <typename T, typename Less>
+QV_operand *merge_list(QV_operand *a, QV_operand *b, Less &less,
+                       QV_operand **tail_out) {
+  const auto after = [&less](const QV_operand *x, const QV_operand *y) {
+    return less(*reinterpret_cast<const T *>(y),
+                *reinterpret_cast<const T *>(x));
+  };
+  QV_operand *head = nullptr;
+  if (after(a, b)) {
+    head = b;
+    b = next(b);
+  } else {
+    head = a;
+    a = next(a);
+  }
+  head->QV_prev = nullptr;
+  QV_operand *tail = head;
+  while (a != nullptr && b != nullptr) {
+    QV_operand *taken = nullptr;
+    if (after(a, b)) {
+      taken = b;
+      b = next(b);
+    } else {
+      taken = a;
+      a = next(a);
+    }
+    tail->QV_next = taken;
+    taken->QV_prev = tail;
+    tail = taken;
+  }
+  QV_operand *rest = a != nullptr ? a : b;
+  tail->QV_next = rest;
+  rest->QV_prev = tail;
+  if (tail_out != nullptr) {
+    for (; rest->QV_next != nullptr; rest = next(rest)) {
+      next(rest)->QV_prev = rest;
+    }
+    *tail_out = rest;
+  }
+  return head;
+}
+
+// QV_detail_merge_both_ways() with an inlined order: the front places the
+// first n / 2 of the merged order, the back the rest, two walks at once.
+template <typename T, typename Less>
+QV_operand *merge_both_ways(QV_operand *a, QV_operand *a_tail, QV_operand *b,
+                            QV_operand *b_tail, std::size_t n,
+                            QV_operand **tail_out, Less &less) {
+  const auto after = [&less](const QV_operand *x, const QV_operand *y) {
+    return less(*reinterpret_cast<const T *>(y),
+                *reinterpret_cast<const T *>(x));
+  };
+  QV_operand *head = nullptr;
+  QV_operand *front = nullptr;
+  QV_operand *back = nullptr;
+  const std::size_t front_count = n / 2;
+  *tail_out = nullptr;
+  for (std::size_t i = 0; i < n - front_count; ++i) {
+    QV_operand *taken = nullptr;
+    if (i < front_count) {
+      if (b == nullptr || (a != nullptr && !after(a, b))) {
+        taken = a;
+        a = next(a);
+      } else {
+        taken = b;
+        b = next(b);
+      }
+      if (front == nullptr) {
+        head = taken;
+      } else {
+        front->QV_next = taken;
+      }
+      taken->QV_prev = front;
+      front = taken;
+    }
+    if (a_tail == nullptr || (b_tail != nullptr && !after(a_tail, b_tail))) {
+      taken = b_tail;
+      b_tail = prev(b_tail);
+    } else {
+      taken = a_tail;
+      a_tail = prev(a_tail);
+    }
+    if (back == nullptr) {
+      *tail_out = taken;
+    } else {
+      back->QV_prev = taken;
+    }
+    taken->QV_next = back;
+    back = taken;
+  }
+  front->QV_next = back;
+  back->QV_prev = front;
+  return head;
+}
+
+// Links QV_prev along a run linked by QV_next alone; returns its tail.
+inline QV_operand *link_back(QV_operand *head) {
+  head->QV_prev = nullptr;
+  QV_operand *e = head;
+  for (; e->QV_next != nullptr; e = next(e)) next(e)->QV_prev = e;
+  return e;
+}
+
+}  // namespace detail
+
+/**
+ * sort() - QV_sort() with an inlined order: sorts @handle's whole list,
+ * stably, and returns the new head (nullptr for nullptr).
+ * @less: callable as less(const T&, const T&), true when the first goes
+ *   before the second (a strict weak ordering).
+ * Cost: that of QV_sort(); no allocation, 128 pointers of stack.
+ */
+template <typename T, typename Less>
+T *sort(T *handle, Less less) {
+  detail::require_element<T>();
+  const auto after = [&less](const QV_operand *x, const QV_operand *y) {
+    return less(*reinterpret_cast<const T *>(y),
+                *reinterpret_cast<const T *>(x));
+  };
+  QV_operand *head = QV_detail_head(handle);
+  if (head == nullptr || head->QV_next == nullptr) return detail::cast<T>(head);
+
+  // Already in order: nothing written; strictly descending: turned round.
+  QV_operand *e = detail::next(head);
+  if (!after(head, e)) {
+    for (; e->QV_next != nullptr && !after(e, detail::next(e));
+         e = detail::next(e)) {
+    }
+  } else {
+    for (; e->QV_next != nullptr && after(e, detail::next(e));
+         e = detail::next(e)) {
+    }
+    if (e->QV_next == nullptr) return detail::cast<T>(QV_detail_turn(head));
+  }
+  if (e->QV_next == nullptr) return detail::cast<T>(head);
+
+  // Runs of two merged as a binary counter carries, as QV_sort() does;
+  // long runs linked both ways and merged from both ends.
+  constexpr int both_ways = QV_DETAIL_SORT_BOTH_WAYS;
+  QV_operand *pending[QV_DETAIL_SORT_LEVELS];
+  QV_operand *pending_tail[QV_DETAIL_SORT_LEVELS];
+  int levels = 0;
+  QV_operand *run = nullptr;
+  QV_operand *run_tail = nullptr;
+  std::size_t run_count = 0;
+  e = head;
+  while (e != nullptr) {
+    QV_operand *a = e;
+    QV_operand *b = detail::next(a);
+    QV_operand *a_tail = nullptr;
+    if (b == nullptr) {
+      run = a;
+      run_count = 1;
+      break;
+    }
+    e = detail::next(b);
+    if (after(a, b)) {
+      b->QV_next = a;
+      a->QV_next = nullptr;
+      a = b;
+    } else {
+      b->QV_next = nullptr;
+    }
+    int i = 0;
+    for (; i < levels && pending[i] != nullptr; ++i) {
+      if (i + 1 < both_ways) {
+        a = detail::merge_runs<T>(pending[i], a, less);
+      } else if (i + 1 == both_ways) {
+        a = detail::merge_list<T>(pending[i], a, less, &a_tail);
+      } else {
+        a = detail::merge_both_ways<T>(pending[i], pending_tail[i], a, a_tail,
+                                       std::size_t{1} << (i + 2), &a_tail,
+                                       less);
+      }
+      pending[i] = nullptr;
+    }
+    if (i == levels) ++levels;
+    pending[i] = a;
+    pending_tail[i] = a_tail;
+  }
+  for (int i = 0; i < levels; ++i) {
+    const std::size_t count = std::size_t{2} << i;
+    if (pending[i] == nullptr) continue;
+    if (run == nullptr) {
+      run = pending[i];
+      run_tail = pending_tail[i];
+    } else if (i < both_ways && i + 1 < levels) {
+      run = detail::merge_runs<T>(pending[i], run, less);
+    } else if (i < both_ways) {
+      return detail::cast<T>(
+          detail::merge_list<T>(pending[i], run, less, &run_tail));
+    } else {
+      if (run_tail == nullptr) run_tail = detail::link_back(run);
+      run =
+          detail::merge_both_ways<T>(pending[i], pending_tail[i], run, run_tail,
+                                     count + run_count, &run_tail, less);
+    }
+    run_count += count;
+  }
+  if (run_tail == nullptr) detail::link_back(run);
+  return detail::cast<T>(run);
+}
+
+/**
+ * merge() - QV_merge() with an inlined order: merges the sorted lists that
+ * @a and @b name (either may be nullptr) and returns the head; on ties the
+ * elements of @a's list come first.
+ */
+template <typename T, typename Less>
+T *merge(T *a, T *b, Less less) {
+  detail::require_element<T>();
+  QV_operand *first = QV_detail_head(a);
+  QV_operand *second = QV_detail_head(b);
+  if (first == nullptr) return detail::cast<T>(second);
+  if (second == nullptr) return detail::cast<T>(first);
+  return detail::cast<T>(detail::merge_list<T>(first, second, less, nullptr));
+}
+
+/// reverse() - QV_reverse(): turns @handle's list round; returns the new head.
+template <typename T>
+T *reverse(T *handle) {
+  detail::require_element<T>();
+  return detail::cast<T>(QV_reverse(handle));
+}
+
+/// splice() - QV_splice(): moves the run @first..@last in after @at, or
+/// makes it a list of its own when @at is nullptr; O(1).
+template <typename T>
+void splice(T *at, T *first, T *last) {
+  detail::require_element<T>();
+  QV_splice(at, first, last);
+}
+
+/**
+ * erase_if() - QV_erase_if() with an inlined predicate: releases with free(),
+ * head to tail, every element of @handle's list for which pred(const T&)
+ * is true, and returns the head of what remains (nullptr if nothing does).
+ * An exception thrown by @pred leaves the list sound, with the elements
+ * already released out of it.
+ */
+template <typename T, typename Pred>
+T *erase_if(T *handle, Pred pred) {
+  detail::require_element<T>();
+  QV_operand *head = QV_detail_head(handle);
+  QV_operand *e = head;
+  while (e != nullptr) {
+    QV_operand *next = detail::next(e);
+    if (pred(*reinterpret_cast<const T *>(e))) {
+      auto *prev = static_cast<QV_operand *>(e->QV_prev);
+      if (prev != nullptr) {
+        prev->QV_next = next;
+      } else {
+        head = next;
+      }
+      if (next != nullptr) next->QV_prev = prev;
+      std::free(e);
+    }
+    e = next;
+  }
+  return detail::cast<T>(head);
 }
 
 }  // namespace qv

@@ -34,7 +34,7 @@ per_config=$(cd "$root/$libdir/cmake/qv" && ls qvTargets-*.cmake)
 actual=$(cd "$root" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort)
 expected=$(
 	for file in $libraries; do echo "$libdir/$file"; done
-	for header in QV.h QV.hpp QV_types.h; do echo "include/$header"; done
+	for header in QV.h QV.hpp QV_types.h QV_algorithms.h; do echo "include/$header"; done
 	for file in qvConfig.cmake qvConfigVersion.cmake qvTargets.cmake "$per_config"; do
 		echo "$libdir/cmake/qv/$file"
 	done

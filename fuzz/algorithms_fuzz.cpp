@@ -1,0 +1,437 @@
+// libFuzzer target for QV_algorithms.h and its typed forms in QV.hpp: the
+// input is a sequence of operations over a pool of eight element slots,
+// mixing the ten operations of QV.h (so that lists of every shape, lone
+// elements and elements taken out appear) with sort, merge, reverse,
+// splice and erase_if. Each runs on the real elements and on the sequence
+// model in lockstep; after every step every link, result and release must
+// agree. Inputs that would break a caller's limit are skipped, so every
+// failure is the library's.
+#include <QV.h>
+#include <QV_algorithms.h>
+
+#include <QV.hpp>
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "support/list_model.hpp"
+#include "support/recording_free.hpp"
+
+namespace {
+
+using qv_test::FreeRecorder;
+using qv_test::ListModel;
+using qv_test::ModelLinks;
+using qv_test::ModelList;
+
+constexpr int kSlots = 8;
+
+struct Element {
+  QV_operand link;
+  int slot;
+  int key;  // from a small alphabet, so that ties are frequent
+};
+
+[[noreturn]] void Fault(const char *what) {
+  std::fprintf(stderr, "algorithms_fuzz: %s\n", what);
+  std::abort();
+}
+
+class Input {
+ public:
+  Input(const uint8_t *data, size_t size) : data_(data), size_(size) {}
+  bool Done() const { return at_ >= size_; }
+  uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
+  // A slot, or -1 for NULL (one value in nine).
+  int Slot() {
+    const int value = Byte() % (kSlots + 1);
+    return value == kSlots ? -1 : value;
+  }
+
+ private:
+  const uint8_t *data_;
+  size_t size_;
+  size_t at_ = 0;
+};
+
+int32_t CompareKeys(const void *first, const void *second,
+                    void * /*user_pointer*/) {
+  const int x = static_cast<const Element *>(first)->key;
+  const int y = static_cast<const Element *>(second)->key;
+  return (x > y) - (x < y);
+}
+
+bool Less(const Element &x, const Element &y) { return x.key < y.key; }
+
+class Harness {
+ public:
+  Harness() : address_(kSlots, nullptr) {}
+  ~Harness() {
+    for (int slot = 0; slot < kSlots; ++slot) {
+      if (address_[slot] == nullptr) continue;
+      if (model_.Linked(slot)) {
+        for (int id : model_.List(slot).ids) {
+          if (id != slot) address_[id] = nullptr;
+        }
+        model_.ReleaseList(slot);
+        QV_free(address_[slot]);
+      } else {
+        std::free(address_[slot]);
+      }
+      address_[slot] = nullptr;
+    }
+  }
+
+  void Step(Input &in) {
+    const uint8_t op = in.Byte();
+    const int x = in.Slot();
+    const int y = in.Slot();
+    const bool typed = (op & 0x80) != 0;  // the C++ form, where there is one
+    switch (op % 16) {
+      case 0:
+        New(x, in.Byte());
+        break;
+      case 1:
+        Append(x, y);
+        break;
+      case 2:
+        Prepend(x, y);
+        break;
+      case 3:
+        Insert(x, y, (op & 0x40) != 0);
+        break;
+      case 4:
+        Unlink(x, (op & 0x40) != 0);
+        break;
+      case 5:
+        FreeList(x);
+        break;
+      case 6:
+        Iterate(x);
+        break;
+      case 7:
+        Clear(x);
+        break;
+      case 8:
+        Release(x);
+        break;
+      case 9:
+      case 10:
+        Sort(x, typed);
+        break;
+      case 11:
+        Merge(x, y, typed);
+        break;
+      case 12:
+        Reverse(x, typed);
+        break;
+      case 13:
+      case 14:
+        Splice(x, y, in.Slot(), typed);
+        break;
+      case 15:
+        EraseIf(x, in.Byte(), typed);
+        break;
+    }
+    Check();
+  }
+
+ private:
+  bool Linked(int slot) const { return slot >= 0 && model_.Linked(slot); }
+  bool TakenOut(int slot) const { return slot >= 0 && model_.TakenOut(slot); }
+  bool Lone(int slot) { return Linked(slot) && model_.Length(slot) == 1; }
+  Element *At(int slot) const {
+    return slot < 0 ? nullptr : static_cast<Element *>(address_[slot]);
+  }
+  int SlotOf(const void *element) const {
+    return element == nullptr ? -1
+                              : static_cast<const Element *>(element)->slot;
+  }
+  int Key(int slot) const { return At(slot)->key; }
+  int Position(int slot) {
+    const auto &ids = model_.List(slot).ids;
+    return static_cast<int>(std::find(ids.begin(), ids.end(), slot) -
+                            ids.begin());
+  }
+
+  // Runs `call` with free() recorded and checks that exactly `want` were
+  // released, in that order; their slots go back to the pool.
+  template <typename Call>
+  void Released(Call call, const std::vector<int> &want) {
+    FreeRecorder recorder;
+    call();
+    const std::vector<void *> freed = recorder.Stop();
+    std::vector<void *> expected;
+    for (int slot : want) {
+      expected.push_back(address_[slot]);
+      address_[slot] = nullptr;
+    }
+    if (freed != expected) Fault("released elements differ from the model");
+  }
+
+  // ---- The ten, enough of each to reach every shape ----
+
+  void New(int x, uint8_t key) {
+    if (x < 0 || address_[x] != nullptr) return;
+    auto *e = static_cast<Element *>(std::calloc(1, sizeof(Element)));
+    if (e == nullptr) Fault("out of memory");
+    e->slot = x;
+    e->key = key % 3;
+    address_[x] = e;
+    model_.AddLone(x);
+  }
+
+  void Append(int x, int y) {
+    if ((x >= 0 && !Linked(x)) || !Linked(y)) return;
+    const int head = model_.Head(y);
+    if (x >= 0 && model_.SameList(x, head)) return;
+    if (x < 0) return;  // a list is its own list already
+    QV_append(At(x), At(head));
+    model_.Join(x, head);
+  }
+
+  void Prepend(int x, int y) {
+    if (!Linked(x) || !Linked(y)) return;
+    const int tail = model_.Tail(y);
+    if (model_.SameList(x, tail)) return;
+    QV_prepend(At(x), At(tail));
+    model_.Join(tail, x);
+  }
+
+  void Insert(int x, int y, bool right) {
+    if ((x >= 0 && !Linked(x)) || x == y) return;
+    if (!Lone(y) && !TakenOut(y)) return;
+    if (right) {
+      QV_insert_right(At(x), At(y));
+    } else {
+      QV_insert_left(At(x), At(y));
+    }
+    if (x < 0) {
+      model_.MakeLone(y);
+    } else {
+      model_.InsertBeside(x, y, right);
+    }
+  }
+
+  void Unlink(int x, bool erase) {
+    if (!Linked(x)) return;
+    int32_t got = 0;
+    Released([&] { got = erase ? QV_erase(At(x)) : QV_drop(At(x)); },
+             erase ? std::vector<int>{x} : std::vector<int>{});
+    const int32_t want = model_.Remove(x, address_, erase);
+    model_.ClearReleased();
+    if (got != want) Fault("unlink status differs from the model");
+  }
+
+  void FreeList(int x) {
+    if (!Linked(x)) return;
+    const std::vector<int> ids = model_.List(x).ids;
+    model_.ReleaseList(x);
+    model_.ClearReleased();
+    Released([&] { QV_free(At(x)); }, ids);
+  }
+
+  struct Seen {
+    const Harness *harness;
+    std::vector<int> slots;
+  };
+
+  void Iterate(int x) {
+    if (!Linked(x)) return;
+    Seen seen{this, {}};
+    seen.slots.reserve(kSlots);
+    QV_iterate(At(x), &seen, [](void *element, void *user_pointer) -> int32_t {
+      auto *s = static_cast<Seen *>(user_pointer);
+      s->slots.push_back(s->harness->SlotOf(element));
+      return 0;
+    });
+    if (seen.slots != model_.List(x).ids) Fault("visited out of order");
+  }
+
+  void Clear(int x) {
+    if (!TakenOut(x)) return;
+    At(x)->link.QV_next = At(x)->link.QV_prev = nullptr;
+    model_.MakeLone(x);
+  }
+
+  void Release(int x) {
+    if (!TakenOut(x)) return;
+    std::free(address_[x]);
+    address_[x] = nullptr;
+    model_.Forget(x);
+  }
+
+  // ---- The five ----
+
+  void Sort(int x, bool typed) {
+    if (x >= 0 && !Linked(x)) return;
+    Element *head =
+        typed ? qv::sort(At(x), Less)
+              : static_cast<Element *>(QV_sort(At(x), nullptr, CompareKeys));
+    if (x < 0) {
+      if (head != nullptr) Fault("sorted something out of NULL");
+      return;
+    }
+    ModelList &list = model_.List(x);
+    std::stable_sort(list.ids.begin(), list.ids.end(),
+                     [this](int a, int b) { return Key(a) < Key(b); });
+    if (SlotOf(head) != list.ids.front()) Fault("sort returned the wrong head");
+  }
+
+  bool SortedList(int x) {
+    const auto &ids = model_.List(x).ids;
+    return std::is_sorted(ids.begin(), ids.end(),
+                          [this](int a, int b) { return Key(a) < Key(b); });
+  }
+
+  void Merge(int x, int y, bool typed) {
+    if ((x >= 0 && !Linked(x)) || (y >= 0 && !Linked(y))) return;
+    if (x >= 0 && y >= 0 && model_.SameList(x, y)) return;
+    if ((x >= 0 && !SortedList(x)) || (y >= 0 && !SortedList(y))) return;
+    Element *head = typed ? qv::merge(At(x), At(y), Less)
+                          : static_cast<Element *>(
+                                QV_merge(At(x), At(y), nullptr, CompareKeys));
+    int want = -1;
+    if (x >= 0 && y >= 0) {
+      model_.Join(x, y);  // first list first, then a stable sort
+      ModelList &list = model_.List(x);
+      std::stable_sort(list.ids.begin(), list.ids.end(),
+                       [this](int a, int b) { return Key(a) < Key(b); });
+      want = list.ids.front();
+    } else if (x >= 0 || y >= 0) {
+      want = model_.Head(x >= 0 ? x : y);
+    }
+    if (SlotOf(head) != want) Fault("merge returned the wrong head");
+  }
+
+  void Reverse(int x, bool typed) {
+    if (x >= 0 && !Linked(x)) return;
+    Element *head =
+        typed ? qv::reverse(At(x)) : static_cast<Element *>(QV_reverse(At(x)));
+    if (x < 0) {
+      if (head != nullptr) Fault("reversed something out of NULL");
+      return;
+    }
+    ModelList &list = model_.List(x);
+    std::reverse(list.ids.begin(), list.ids.end());
+    std::swap(list.head_prev, list.tail_next);
+    if (SlotOf(head) != list.ids.front())
+      Fault("reverse returned the wrong head");
+  }
+
+  void Splice(int at, int first, int last, bool typed) {
+    if (!Linked(first) || !Linked(last) || !model_.SameList(first, last))
+      return;
+    if (Position(first) > Position(last)) std::swap(first, last);
+    if (at >= 0) {
+      if (!Linked(at)) return;
+      if (model_.SameList(at, first) && Position(at) >= Position(first) &&
+          Position(at) <= Position(last))
+        return;  // on the run
+    }
+    if (typed) {
+      qv::splice(At(at), At(first), At(last));
+    } else {
+      QV_splice(At(at), At(first), At(last));
+    }
+    // The model: cut the run out, then put it where it goes.
+    std::vector<ModelList> &lists = model_.Lists();
+    const int from = model_.ListOf(first);
+    std::vector<int> &ids = lists[from].ids;
+    const auto begin = ids.begin() + Position(first);
+    const auto end = ids.begin() + Position(last) + 1;
+    const std::vector<int> run(begin, end);
+    ids.erase(begin, end);
+    if (ids.empty()) lists.erase(lists.begin() + from);
+    if (at < 0) {
+      lists.push_back({run, nullptr, nullptr});
+    } else {
+      std::vector<int> &into = model_.List(at).ids;
+      into.insert(std::find(into.begin(), into.end(), at) + 1, run.begin(),
+                  run.end());
+    }
+  }
+
+  struct Picks {
+    uint8_t mask;
+    std::vector<int> asked;
+  };
+
+  static bool Picked(const Element &e, Picks &p) {
+    p.asked.push_back(e.slot);
+    // The list the predicate sees is sound: its neighbours name it.
+    const auto *prev = static_cast<const Element *>(e.link.QV_prev);
+    const auto *next = static_cast<const Element *>(e.link.QV_next);
+    if (prev != nullptr && prev->link.QV_next != &e)
+      Fault("predicate saw a broken list");
+    if (next != nullptr && next->link.QV_prev != &e)
+      Fault("predicate saw a broken list");
+    return (p.mask >> e.slot & 1u) != 0;
+  }
+
+  void EraseIf(int x, uint8_t mask, bool typed) {
+    if (x >= 0 && !Linked(x)) return;
+    Picks picks{mask, {}};
+    picks.asked.reserve(kSlots);
+    std::vector<int> asked;
+    std::vector<int> released;
+    std::vector<int> kept;
+    if (x >= 0) {
+      asked = model_.List(x).ids;
+      for (int id : asked) (mask >> id & 1u ? released : kept).push_back(id);
+    }
+    Element *head = nullptr;
+    Released(
+        [&] {
+          if (typed) {
+            head = qv::erase_if(
+                At(x), [&picks](const Element &e) { return Picked(e, picks); });
+          } else {
+            head = static_cast<Element *>(QV_erase_if(
+                At(x), &picks,
+                [](const void *e, void *user_pointer) -> int32_t {
+                  return Picked(*static_cast<const Element *>(e),
+                                *static_cast<Picks *>(user_pointer));
+                }));
+          }
+        },
+        released);
+    if (picks.asked != asked) Fault("predicate asked out of order");
+    if (x >= 0) {
+      const int l = model_.ListOf(x);
+      if (kept.empty()) {
+        model_.Lists().erase(model_.Lists().begin() + l);
+      } else {
+        model_.Lists()[l].ids = kept;
+      }
+    }
+    if (SlotOf(head) != (kept.empty() ? -1 : kept.front()))
+      Fault("erase_if returned the wrong head");
+  }
+
+  // ---- Agreement and soundness after every step ----
+
+  void Check() {
+    for (int slot = 0; slot < kSlots; ++slot) {
+      if (address_[slot] == nullptr) continue;
+      Element *e = At(slot);
+      const ModelLinks got{e->link.QV_next, e->link.QV_prev};
+      if (!(got == model_.LinksOf(slot, address_)))
+        Fault("links differ from the model");
+    }
+  }
+
+  std::vector<void *> address_;
+  ListModel model_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  Input in(data, size);
+  Harness harness;
+  while (!in.Done()) harness.Step(in);
+  return 0;
+}
