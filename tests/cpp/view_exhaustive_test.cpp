@@ -26,6 +26,10 @@ namespace {
 
 constexpr int kMaxElements = 6;
 
+uint64_t sound_cases = 0;
+uint64_t wrong_link_cases = 0;
+uint64_t defect_cases = 0;
+
 template <typename It>
 It StepForward(It it, std::ptrdiff_t k) {
 #if __cplusplus >= 202002L
@@ -251,7 +255,7 @@ TEST(ViewExhaustive, SoundShapesFromEveryHandle) {
       }
     });
   }
-  std::printf("view, sound shapes: %" PRIu64 " cases\n", tally.cases);
+  sound_cases = tally.cases;
 }
 
 // Every way one link of a sound shape can be wrong: each element's QV_next
@@ -291,10 +295,24 @@ TEST(ViewExhaustive, CheckFindsEveryWrongLink) {
       }
     });
   }
-  std::printf("view, check on wrong links: %" PRIu64 " cases, %" PRIu64
-              " with a defect\n",
-              tally.cases, found);
+  wrong_link_cases = tally.cases;
+  defect_cases = found;
 }
+
+class ReportTotal : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    std::printf("view exhaustive check: %" PRIu64
+                " cases on sound shapes and %" PRIu64
+                " on shapes with one wrong link (%" PRIu64
+                " of them defective), up to %d elements, C++%ld\n",
+                sound_cases, wrong_link_cases, defect_cases, kMaxElements,
+                __cplusplus / 100 % 100);
+  }
+};
+
+const auto *const kReport =
+    ::testing::AddGlobalTestEnvironment(new ReportTotal);
 
 }  // namespace
 }  // namespace qv_test
