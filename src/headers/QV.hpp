@@ -242,7 +242,7 @@ class basic_iterator {
  public:
   using iterator_category = std::bidirectional_iterator_tag;
   using iterator_concept = std::bidirectional_iterator_tag;
-  using value_type = T;
+  using value_type = std::remove_cv_t<T>;
   using difference_type = std::ptrdiff_t;
   using pointer = T *;
   using reference = T &;

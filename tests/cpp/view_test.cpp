@@ -268,6 +268,13 @@ INSTANTIATE_TEST_SUITE_P(Shapes, MembershipTest,
                            return std::string(i.param.name);
                          });
 
+// A view of const elements hands out const references to plain values.
+using ConstIterator = qv::view<const Element>::iterator;
+static_assert(
+    std::is_same_v<Element, std::iterator_traits<ConstIterator>::value_type>);
+static_assert(std::is_same_v<const Element &,
+                             std::iterator_traits<ConstIterator>::reference>);
+
 TEST(ViewTest, ReadOnlyHelpersTakeConstElements) {
   Chain chain("abc x");
   const Element *b = At(chain, 'b');
