@@ -117,7 +117,7 @@ constexpr void require_element() {
                 "qv: this operation writes links, so it takes T *, not a "
                 "pointer to const; only first, last, length, contains, check "
                 "and the views read const elements");
-  if constexpr (!std::is_const_v<T>) require_element_type<T>();
+  require_element_type<T>();  // silent for const: one message only
 }
 
 // The library's walks take void * but only read; a const element is
