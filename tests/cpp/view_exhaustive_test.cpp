@@ -57,7 +57,7 @@ std::string NameOf(int id) {
 class Shape {
  public:
   Shape(const Arrangement &lists, int dropped)
-      : lists_(lists), dropped_(dropped), elements_(kMaxElements) {
+      : lists_(lists), elements_(kMaxElements) {
     for (int id = 0; id < kMaxElements; ++id) {
       elements_[id].name = static_cast<char>('a' + id);
       elements_[id].link = QV_operand{nullptr, nullptr};
@@ -106,7 +106,6 @@ class Shape {
   }
 
   Arrangement lists_;
-  int dropped_;
   std::vector<Element> elements_;
   std::string name_;
 };
