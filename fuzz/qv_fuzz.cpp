@@ -1,9 +1,23 @@
 // libFuzzer target: the input is a sequence of operations over a pool of
-// eight element slots. Each operation runs on the real elements and on the
+// sixteen element slots. Each operation runs on the real elements and on the
 // sequence model in lockstep; after every step every link, result, release
 // and visit must agree and every list must be sound. Inputs that would break
 // a caller's limit (say, appending an element to its own list) are skipped,
 // so every failure is the library's.
+//
+// What a caller may do and the input can say:
+// - any element of a list as the operand, chosen by slot or as the head,
+//   the tail or the middle of the slot's list;
+// - a whole list handed to QV_append by its head and to QV_prepend by its
+//   tail;
+// - walks, appends, frees and QV_iterate that start at a dropped element,
+//   following the stale links it kept, as long as they lead to elements
+//   that are alive and, for what writes, to an end of a list;
+// - visit functions that return any value, stop, drop or erase the visited
+//   element or any other but the next, insert a lone element on either
+//   side, append or prepend whole lists through the visited element, walk,
+//   run another QV_iterate inside, or throw;
+// - a NULL user pointer.
 #include <QV.h>
 
 #include <cstdint>
@@ -20,7 +34,8 @@ using qv_test::FreeRecorder;
 using qv_test::ListModel;
 using qv_test::ModelLinks;
 
-constexpr int kSlots = 8;
+constexpr int kSlots = 16;
+constexpr int kUnsafe = -2;  // a stale way that the input may not follow
 
 struct Element {
   QV_operand link;
@@ -32,12 +47,15 @@ struct Element {
   std::abort();
 }
 
+// What a visit function throws; the walk must end and the lists stay sound.
+struct Thrown {};
+
 class Input {
  public:
   Input(const uint8_t *data, size_t size) : data_(data), size_(size) {}
   bool Done() const { return at_ >= size_; }
   uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-  // A slot, or -1 for NULL (one value in nine).
+  // A slot, or -1 for NULL (one value in seventeen).
   int Slot() {
     const int value = Byte() % (kSlots + 1);
     return value == kSlots ? -1 : value;
@@ -74,16 +92,16 @@ class Harness {
         New(x);
         break;
       case 1:
-        Walk(x, true);
+        Walk(Pick(x, in.Byte()), true);
         break;
       case 2:
-        Walk(x, false);
+        Walk(Pick(x, in.Byte()), false);
         break;
       case 3:
-        Append(x, y);
+        Append(Pick(x, in.Byte()), y);
         break;
       case 4:
-        Prepend(x, y);
+        Prepend(Pick(x, in.Byte()), y);
         break;
       case 5:
         Insert(x, y, false);
@@ -98,10 +116,10 @@ class Harness {
         Unlink(x, true);
         break;
       case 9:
-        FreeList(x);
+        FreeList(Pick(x, in.Byte()));
         break;
       case 10:
-        Iterate(x, in);
+        Iterate(Pick(x, in.Byte()), in);
         break;
       case 11:
         Clear(x);
@@ -118,6 +136,57 @@ class Harness {
   bool TakenOut(int slot) const { return slot >= 0 && model_.TakenOut(slot); }
   bool Lone(int slot) { return Linked(slot) && model_.Length(slot) == 1; }
   void *At(int slot) const { return slot < 0 ? nullptr : address_[slot]; }
+
+  // The live slot at an address, or -1.
+  int SlotAt(const void *p) const {
+    for (int slot = 0; p != nullptr && slot < kSlots; ++slot) {
+      if (address_[slot] == p) return slot;
+    }
+    return -1;
+  }
+
+  // Which element of the slot's list is the operand: the slot itself, the
+  // head, the tail or the middle. A dropped element stands for itself.
+  int Pick(int slot, uint8_t how) {
+    if (!Linked(slot)) return slot;
+    const std::vector<int> &ids = model_.List(slot).ids;
+    switch (how % 4) {
+      case 1:
+        return ids.front();
+      case 2:
+        return ids.back();
+      case 3:
+        return ids[ids.size() / 2];
+      default:
+        return slot;
+    }
+  }
+
+  // Where following QV_prev (first) or QV_next from a slot ends, by the
+  // links the model says each element holds: -1 for NULL; kUnsafe when the
+  // way leaves the live elements or does not end, or the slot is empty.
+  int ModelEnd(int slot, bool first) const {
+    if (slot < 0) return -1;
+    if (address_[slot] == nullptr) return kUnsafe;
+    int cur = slot;
+    for (int steps = 0; steps <= kSlots; ++steps) {
+      const ModelLinks links = model_.LinksOf(cur, address_);
+      const void *p = first ? links.prev : links.next;
+      if (p == nullptr) return cur;
+      cur = SlotAt(p);
+      if (cur < 0) return kUnsafe;
+    }
+    return kUnsafe;
+  }
+
+  // The end that an operation starting at `slot` writes at: for a linked
+  // slot its list's end; for a dropped one the end its stale links reach,
+  // which must be an element of a list (-1 for NULL, kUnsafe otherwise).
+  int EndToWrite(int slot, bool first) const {
+    const int end = ModelEnd(slot, first);
+    if (end == kUnsafe || (end >= 0 && !Linked(end))) return kUnsafe;
+    return end;
+  }
 
   // Runs `call` with free() recorded, then `model`, and checks that exactly
   // the elements the model released were freed, in its order.
@@ -145,32 +214,35 @@ class Harness {
     model_.AddLone(x);
   }
 
+  // From a list element, or from a dropped one along its stale links.
   void Walk(int x, bool first) {
-    if (x >= 0 && !Linked(x)) return;
+    const int want = ModelEnd(x, first);
+    if (want == kUnsafe) return;
     void *got = first ? QV_get_first(At(x)) : QV_get_last(At(x));
-    const int want = x < 0 ? -1 : first ? model_.Head(x) : model_.Tail(x);
     if (got != At(want)) Fault("walk found the wrong end");
   }
 
   void Append(int x, int y) {
-    if ((x >= 0 && !Linked(x)) || !Linked(y)) return;
-    const int head = model_.Head(y);  // an appendee is the head of a list
-    if (x >= 0 && model_.SameList(x, head)) return;
+    const int tail = EndToWrite(x, false);
+    if (tail == kUnsafe || !Linked(y)) return;
+    const int head = model_.Head(y);  // the whole list, by its head
+    if (tail >= 0 && model_.SameList(tail, head)) return;
     QV_append(At(x), At(head));
-    if (x < 0) {
+    if (tail < 0) {
       model_.List(head).head_prev = nullptr;
     } else {
-      model_.Join(x, head);
+      model_.Join(tail, head);
     }
   }
 
   void Prepend(int x, int y) {
-    if ((x >= 0 && !Linked(x)) || !Linked(y)) return;
-    const int tail = model_.Tail(y);  // a prependee is the tail of a list
-    if (x >= 0 && model_.SameList(x, tail)) return;
-    if (x < 0 && !Lone(tail)) return;
+    const int head = EndToWrite(x, true);
+    if (head == kUnsafe || !Linked(y)) return;
+    const int tail = model_.Tail(y);  // the whole list, by its tail
+    if (head >= 0 && model_.SameList(head, tail)) return;
+    if (head < 0 && !Lone(tail)) return;  // onto nothing: alone only
     QV_prepend(At(x), At(tail));
-    if (x >= 0) model_.Join(tail, x);
+    if (head >= 0) model_.Join(tail, head);
   }
 
   void Insert(int x, int y, bool right) {
@@ -201,10 +273,11 @@ class Harness {
   }
 
   void FreeList(int x) {
-    if (x >= 0 && !Linked(x)) return;
+    const int head = EndToWrite(x, true);
+    if (head == kUnsafe) return;
     Released([&] { QV_free(At(x)); },
              [&] {
-               if (x >= 0) model_.ReleaseList(x);
+               if (head >= 0) model_.ReleaseList(head);
              });
   }
 
@@ -226,17 +299,27 @@ class Harness {
 
   // ---- Traversal, with the model stepped inside the visit function ----
 
+  static constexpr int kMaxActions = 16;
+
   struct Walker {
     Harness *harness;
-    uint8_t actions[8];
+    void *user_pointer;  // what QV_iterate was given
+    uint8_t actions[kMaxActions];
     int action_count;
     int visits = 0;
     int expected = -1;  // the element the model says comes next
     bool stopped = false;
   };
 
+  // The walker of a QV_iterate given a NULL user pointer.
+  static Walker *current;
+
   static int32_t Visit(void *element, void *user_pointer) {
-    auto *w = static_cast<Walker *>(user_pointer);
+    Walker *w =
+        user_pointer == nullptr ? current : static_cast<Walker *>(user_pointer);
+    if (w == nullptr || user_pointer != w->user_pointer) {
+      Fault("the user pointer is not the one given");
+    }
     Harness &h = *w->harness;
     const int cur = static_cast<Element *>(element)->slot;
     if (w->stopped) Fault("visited after the walk was stopped");
@@ -244,49 +327,114 @@ class Harness {
     // The successor is taken before the visit function acts.
     w->expected = h.model_.After(cur);
     const uint8_t action = w->actions[w->visits++ % w->action_count];
-    const int other = action >> 4 & 7;
-    switch (action & 7) {
-      case 0:
-        return 0;
-      case 1:
-        return static_cast<int32_t>(action) - 200;  // negative or not, never -1
+    return h.Act(*w, cur, action & 15, action >> 4);
+  }
+
+  // One visit function action; `other` names a slot. None removes the
+  // element after the visited one: that is the one thing a visit function
+  // must not do.
+  int32_t Act(Walker &w, int cur, int kind, int other) {
+    void *element = At(cur);
+    switch (kind) {
+      case 1:  // any other value, negative or not: never -1
+        return other < 7 ? other - 8 : other - 6;
       case 2:
-        w->stopped = true;
+        w.stopped = true;
         return -1;
       case 3:
-        h.Released([&] { QV_drop(element); },
-                   [&] { h.model_.Remove(cur, h.address_, false); });
+      case 4:  // the visited element itself
+        Unlink(cur, kind == 4);
         return 0;
-      case 4:
-        h.Released([&] { QV_erase(element); },
-                   [&] { h.model_.Remove(cur, h.address_, true); });
-        return 0;
-      case 5:  // link a lone element from elsewhere right after the visited
-        if (h.Lone(other) && other != cur) {
-          QV_insert_right(element, h.At(other));
-          h.model_.InsertBeside(cur, other, true);
+      case 5:
+      case 6:  // a lone element from elsewhere, on either side
+        if (Lone(other) && other != cur) {
+          const bool right = kind == 5;
+          if (right) {
+            QV_insert_right(element, At(other));
+          } else {
+            QV_insert_left(element, At(other));
+          }
+          model_.InsertBeside(cur, other, right);
         }
         return 0;
-      case 6:  // append a lone element from elsewhere through the visited
-        if (h.Lone(other) && !h.model_.SameList(cur, other)) {
-          QV_append(element, h.At(other));
-          h.model_.Join(cur, other);
+      case 7:  // another whole list behind the tail, through the visited
+        if (Linked(other) && !model_.SameList(cur, other)) {
+          const int head = model_.Head(other);
+          QV_append(element, At(head));
+          model_.Join(cur, head);
         }
         return 0;
+      case 8:  // another whole list before the head, through the visited
+        if (Linked(other) && !model_.SameList(cur, other)) {
+          const int tail = model_.Tail(other);
+          QV_prepend(element, At(tail));
+          model_.Join(tail, cur);
+        }
+        return 0;
+      case 9:
+      case 10:  // any element but the visited and the next: one behind,
+                // two or more ahead, or on another list
+        if (Linked(other) && other != cur && other != w.expected) {
+          Unlink(other, kind == 10);
+        }
+        return 0;
+      case 11:  // a walk from inside
+        Walk(Linked(other) ? other : cur, other % 2 == 0);
+        return 0;
+      case 12:  // another QV_iterate from inside
+        Nested(Linked(other) ? other : cur, other % 4);
+        return 0;
+      case 13:
+        w.stopped = true;
+        throw Thrown{};
       default:
-        return 1;
+        return 0;
     }
   }
 
+  // A QV_iterate inside a visit function, one that only reads: it must
+  // visit the list of its operand head to tail, and stop after
+  // `stop_after` visits (0: never).
+  struct Reader {
+    int stop_after;
+    std::vector<int> seen;
+  };
+
+  static int32_t Read(void *element, void *user_pointer) {
+    auto *r = static_cast<Reader *>(user_pointer);
+    r->seen.push_back(static_cast<Element *>(element)->slot);
+    return static_cast<int>(r->seen.size()) == r->stop_after ? -1 : 0;
+  }
+
+  void Nested(int x, int stop_after) {
+    Reader r{stop_after, {}};
+    r.seen.reserve(kSlots);
+    QV_iterate(At(x), &r, Read);
+    std::vector<int> want = model_.List(x).ids;
+    if (stop_after > 0 && static_cast<int>(want.size()) > stop_after) {
+      want.resize(static_cast<size_t>(stop_after));
+    }
+    if (r.seen != want) Fault("nested iterate visited out of order");
+  }
+
   void Iterate(int x, Input &in) {
-    if (x >= 0 && !Linked(x)) return;
-    Walker w{this, {}, 1 + in.Byte() % 8};
+    const int head = EndToWrite(x, true);
+    const uint8_t header = in.Byte();
+    if (head == kUnsafe) return;
+    Walker w{this, nullptr, {}, 1 + header % kMaxActions};
+    const bool null_user_pointer = (header & 0x80) != 0;
+    w.user_pointer = null_user_pointer ? nullptr : &w;
     for (int i = 0; i < w.action_count; ++i) w.actions[i] = in.Byte();
-    // A visit function must never remove the element after the one it is
-    // given, and these never do: they act on the visited element only.
-    if (x >= 0) w.expected = model_.Head(x);
+    w.expected = head;
     model_.ClearReleased();
-    QV_iterate(At(x), &w, Visit);
+    Walker *outer = current;
+    if (null_user_pointer) current = &w;
+    try {
+      QV_iterate(At(x), w.user_pointer, Visit);
+    } catch (const Thrown &) {
+      // The visit function ended the walk by throwing.
+    }
+    current = outer;
     if (!w.stopped && w.expected != -1) Fault("the walk ended early");
   }
 
@@ -313,6 +461,8 @@ class Harness {
   std::vector<void *> address_;
   ListModel model_;
 };
+
+Harness::Walker *Harness::current = nullptr;
 
 }  // namespace
 

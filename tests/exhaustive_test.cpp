@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "support/arrangements.hpp"
 #include "support/list_model.hpp"
 #include "support/recording_free.hpp"
 
@@ -51,42 +52,6 @@ struct Element {
 char marker_storage[kMaxElements][2];
 void *MarkerNext(int id) { return &marker_storage[id][0]; }
 void *MarkerPrev(int id) { return &marker_storage[id][1]; }
-
-// ---- Arrangements: every set of lists over n labelled elements ----
-
-using Arrangement = std::vector<std::vector<int>>;
-
-// Each set of lists is produced once: a permutation cut into lists whose
-// first elements increase.
-void ForEachArrangement(int n,
-                        const std::function<void(const Arrangement &)> &f) {
-  std::vector<int> order(n);
-  std::iota(order.begin(), order.end(), 0);
-  do {
-    const unsigned cuts = n == 0 ? 1u : 1u << (n - 1);
-    for (unsigned mask = 0; mask < cuts; ++mask) {
-      Arrangement lists;
-      for (int i = 0; i < n; ++i) {
-        if (i == 0 || (mask >> (i - 1) & 1u)) lists.emplace_back();
-        lists.back().push_back(order[i]);
-      }
-      bool canonical = true;
-      for (size_t l = 1; l < lists.size(); ++l) {
-        canonical = canonical && lists[l - 1].front() < lists[l].front();
-      }
-      if (canonical) f(lists);
-    }
-  } while (std::next_permutation(order.begin(), order.end()));
-}
-
-std::string Picture(const Arrangement &lists) {
-  std::string s;
-  for (const auto &list : lists) {
-    if (!s.empty()) s += ' ';
-    for (int id : list) s += static_cast<char>('a' + id);
-  }
-  return s.empty() ? "(none)" : s;
-}
 
 // ---- One case: real elements beside the model ----
 
@@ -140,7 +105,8 @@ class Case {
     }
   }
 
-  // Compares every link of every unreleased element, and the releases.
+  // Compares every link of every unreleased element, and the releases;
+  // `why` names each element that differs, with what it holds and should.
   bool Agrees(const std::vector<void *> &released, std::string *why) const {
     std::ostringstream out;
     for (int id = 0; id < size(); ++id) {
@@ -148,14 +114,34 @@ class Case {
       const auto *e = static_cast<const Element *>(elements_[id]);
       const ModelLinks want = model_->LinksOf(id, elements_);
       if (!(ModelLinks{e->link.QV_next, e->link.QV_prev} == want)) {
-        out << " links of " << static_cast<char>('a' + id) << " differ;";
+        out << "; " << static_cast<char>('a' + id) << " has next "
+            << Describe(e->link.QV_next) << " prev "
+            << Describe(e->link.QV_prev) << ", want next "
+            << Describe(want.next) << " prev " << Describe(want.prev);
       }
     }
     std::vector<void *> want;
     for (int id : model_->Released()) want.push_back(elements_[id]);
-    if (want != released) out << " releases differ;";
+    if (want != released) {
+      out << "; released";
+      for (void *block : released) out << ' ' << Describe(block);
+      out << ", want";
+      for (void *block : want) out << ' ' << Describe(block);
+    }
     *why = out.str();
     return why->empty();
+  }
+
+  // An element's name, NULL, or which marker a link holds.
+  std::string Describe(const void *p) const {
+    if (p == nullptr) return "NULL";
+    for (int id = 0; id < size(); ++id) {
+      const char name = static_cast<char>('a' + id);
+      if (p == elements_[id]) return std::string(1, name);
+      if (p == MarkerNext(id)) return std::string("marker-next-") + name;
+      if (p == MarkerPrev(id)) return std::string("marker-prev-") + name;
+    }
+    return "?";
   }
 
   const std::string &name() const { return name_; }
@@ -218,6 +204,9 @@ TEST(Exhaustive, Walks) {
         const auto released = recorder.Stop();
         std::string why;
         const bool ok = c.Agrees(released, &why) && got == c[want];
+        if (got != c[want]) {
+          why += "; found " + c.Describe(got) + ", want " + c.Describe(c[want]);
+        }
         tally.Check(ok, c.name() + why);
       }
     }
@@ -340,7 +329,8 @@ TEST(Exhaustive, Linking) {
           c.Materialise();
           CallLink(op, c[operand], nullptr);
           std::string why;
-          tally.Check(c.Agrees({}, &why), c.name() + why);
+          const bool ok = c.Agrees({}, &why);  // before `why` is read
+          tally.Check(ok, c.name() + why);
         }
         for (int y = 0; y < n; ++y) {
           Case probe(lists, "");
@@ -361,7 +351,8 @@ TEST(Exhaustive, Linking) {
             const auto released = recorder.Stop();
             ApplyLink(op, c.model(), operand, y);
             std::string why;
-            tally.Check(c.Agrees(released, &why),
+            const bool ok = c.Agrees(released, &why);  // before `why` is read
+            tally.Check(ok,
                         c.name() + (v.stale_next ? " stale next" : "") + why);
           }
         }
@@ -396,8 +387,12 @@ TEST(Exhaustive, UnlinkingAndRelease) {
           want = c.model().Remove(operand, c.elements(), which == "erase");
         }
         std::string why;
-        tally.Check(c.Agrees(released, &why) && got == want,
-                    c.name() + why + (got == want ? "" : " status differs"));
+        const bool ok = c.Agrees(released, &why) && got == want;
+        if (got != want) {
+          why += "; status " + std::to_string(got) + ", want " +
+                 std::to_string(want);
+        }
+        tally.Check(ok, c.name() + why);
       }
     }
   });
@@ -518,6 +513,41 @@ std::vector<Visit> Scripts(const std::vector<int> &walked,
   return scripts;
 }
 
+std::string Visited(const std::vector<int> &ids) {
+  std::string s;
+  for (int id : ids) s += static_cast<char>('a' + id);
+  return "\"" + s + "\"";
+}
+
+// What a scripted visit function does, in words.
+std::string Describe(const Visit &v) {
+  const auto name = [](int id) {
+    return id < 0 ? std::string("?") : std::string(1, 'a' + id);
+  };
+  const std::string where =
+      v.at < 0 ? " at every element" : " at " + name(v.at);
+  switch (v.script) {
+    case Script::kReturn:
+      return "returns " + std::to_string(v.value) + where;
+    case Script::kStop:
+      return "returns -1" + where;
+    case Script::kDrop:
+      return "drops the visited element" + where;
+    case Script::kErase:
+      return "erases the visited element" + where;
+    case Script::kInsertRight:
+      return "inserts " + name(v.newcomer) + " right of " + name(v.target) +
+             where;
+    case Script::kInsertLeft:
+      return "inserts " + name(v.newcomer) + " left of " + name(v.target) +
+             where;
+    case Script::kAppend:
+      return "appends " + name(v.newcomer) + " through the visited element" +
+             where;
+  }
+  return "?";
+}
+
 TEST(Exhaustive, Traversal) {
   Tally tally;
   ForEverySize([&](const Arrangement &lists, int n) {
@@ -542,10 +572,11 @@ TEST(Exhaustive, Traversal) {
         const std::vector<int> want = ModelWalk(c, operand, v);
         std::string why;
         const bool ok = c.Agrees(released, &why) && walker.seen == want;
-        tally.Check(ok, c.name() + " script " +
-                            std::to_string(static_cast<int>(v.script)) +
-                            " at " + std::to_string(v.at) + why +
-                            (walker.seen == want ? "" : " visits differ"));
+        if (walker.seen != want) {
+          why +=
+              "; visited " + Visited(walker.seen) + ", want " + Visited(want);
+        }
+        tally.Check(ok, c.name() + ", visit " + Describe(v) + why);
       }
     }
   });

@@ -1,6 +1,7 @@
 // The typical life of a list, from C++ through QV.hpp: build it by appending
 // through the tail, walk it with range-for, erase while walking, count it
 // with for_each, release the rest. The same program in C is typical_use.c.
+// It fails unless every step gives what it should.
 #include <QV.hpp>
 #include <cstdio>
 #include <cstdlib>
@@ -50,11 +51,15 @@ int main() {
     total += t.priority;
     return total >= 7 ? qv::visit::stop : qv::visit::go_on;
   });
+  const bool sound = qv::check(keep) == qv::defect::none;
+  const std::size_t length = qv::length(keep);
   std::printf("%-26s %d over %zu tasks, list %s\n", "summed until 7:", total,
-              qv::length(keep),
-              qv::check(keep) == qv::defect::none ? "sound" : "broken");
+              length, sound ? "sound" : "broken");
+  // a(3) c(4) e(5) remain; the sum stops at c, the first to reach 7.
+  const bool ok = sound && length == 3 && total == 7;
 
   qv::free_all(keep);
   Print("released:", nullptr);
-  return EXIT_SUCCESS;
+  if (!ok) std::fprintf(stderr, "typical_use_cxx: wrong result\n");
+  return ok ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -69,6 +69,15 @@ struct first_member_is_link<
 template <typename T>
 struct element_declared : std::false_type {};
 
+namespace detail {
+
+template <typename T>
+inline constexpr bool begins_with_link_v =
+    std::is_base_of_v<QV_operand, T> || std::is_same_v<QV_operand, T> ||
+    first_member_is_link<T>::value || element_declared<T>::value;
+
+}  // namespace detail
+
 /**
  * is_element_v<T> - whether T may be handed to this header's functions.
  *
@@ -80,8 +89,7 @@ struct element_declared : std::false_type {};
 template <typename T>
 inline constexpr bool is_element_v =
     std::is_standard_layout_v<T> && !std::is_const_v<T> &&
-    (std::is_base_of_v<QV_operand, T> || std::is_same_v<QV_operand, T> ||
-     detail::first_member_is_link<T>::value || element_declared<T>::value);
+    detail::begins_with_link_v<T>;
 
 #if __cplusplus >= 202002L
 /// element - the concept form of is_element_v.
@@ -91,18 +99,37 @@ concept element = is_element_v<T>;
 
 namespace detail {
 
+// One rule per assertion, each checked only once the ones before it hold,
+// so that a rejected type is told the one reason that applies.
 template <typename T>
-constexpr void require_element() {
-  static_assert(is_element_v<T>,
+constexpr void require_element_type() {
+  using U = std::remove_const_t<T>;
+  static_assert(std::is_standard_layout_v<U>,
                 "qv: this type does not qualify as a qv element: it must be "
-                "standard-layout and begin with a QV_operand (its first "
-                "member, or its base); for a type with constructors, declare "
-                "the link with QV_ELEMENT(Type, member)");
+                "standard-layout (no virtual function or base, one access "
+                "level for its data), or its address is not its link's");
+  static_assert(!std::is_standard_layout_v<U> || begins_with_link_v<U>,
+                "qv: this type does not qualify as a qv element: it must "
+                "begin with a QV_operand (its first member, or its base); "
+                "for a type with constructors, declare the link with "
+                "QV_ELEMENT(Type, member)");
 }
 
+// For the operations that write links: the elements must be mutable.
 template <typename T>
-T *cast(void *element) {
-  return static_cast<T *>(element);
+constexpr void require_element() {
+  static_assert(!std::is_const_v<T>,
+                "qv: this operation writes links, so it takes T *, not a "
+                "pointer to const; only first, last, length, contains, check "
+                "and the views read const elements");
+  require_element_type<T>();  // silent for const: one message only
+}
+
+// The library's walks take void * but only read; a const element is
+// handed to them as it is.
+template <typename T>
+void *address(T *element) {
+  return const_cast<void *>(static_cast<const void *>(element));
 }
 
 // An element and its link header share one address.
@@ -111,11 +138,11 @@ const QV_operand *link(const T *element) {
   return reinterpret_cast<const QV_operand *>(element);
 }
 template <typename T>
-T *next(const T *element) {
+T *next(T *element) {
   return static_cast<T *>(link(element)->QV_next);
 }
 template <typename T>
-T *prev(const T *element) {
+T *prev(T *element) {
   return static_cast<T *>(link(element)->QV_prev);
 }
 
@@ -124,17 +151,19 @@ T *prev(const T *element) {
 // ---- Typed operations: each is one call of the operation named ----
 
 /// first() - QV_get_first(): the head of @handle's list; nullptr for nullptr.
+/// Reads links only, so @handle may point to const.
 template <typename T>
 T *first(T *handle) {
-  detail::require_element<T>();
-  return detail::cast<T>(QV_get_first(handle));
+  detail::require_element_type<T>();
+  return static_cast<T *>(QV_get_first(detail::address(handle)));
 }
 
 /// last() - QV_get_last(): the tail of @handle's list; nullptr for nullptr.
+/// Reads links only, so @handle may point to const.
 template <typename T>
 T *last(T *handle) {
-  detail::require_element<T>();
-  return detail::cast<T>(QV_get_last(handle));
+  detail::require_element_type<T>();
+  return static_cast<T *>(QV_get_last(detail::address(handle)));
 }
 
 /// append() - QV_append(): @e, or the whole list it heads, behind the tail.
@@ -166,13 +195,19 @@ void insert_right(T *at, T *e) {
   QV_insert_right(at, e);
 }
 
+// drop() and erase() report what QV_drop() and QV_erase() report, and
+// like them are not [[nodiscard]]: the status says whether the list went on
+// (the element had a neighbour), which is information, not an error, and
+// a caller who removes an element it knows to be linked has nothing to
+// check.
+
 /**
  * drop() - QV_drop(): take @e out of its list; the caller keeps it.
  * Return: true if @e had a neighbour (the rest of the list remains), false
  *   if it was alone or nullptr. This is all QV_drop's status says.
  */
 template <typename T>
-[[nodiscard]] bool drop(T *e) {
+bool drop(T *e) {
   detail::require_element<T>();
   return QV_drop(e) == 0;
 }
@@ -203,14 +238,16 @@ void free_all(T *handle) {
  * before the element is handed out, so the loop body may drop or erase the
  * element it is given, as with QV_iterate; it must not remove the next one.
  * An element linked directly after the current one is not visited.
- * Decrementing end() walks to the last element of the list once.
+ * Decrementing end() walks from the view's handle, which every iterator
+ * keeps, to the last element of the list; decrementing any other iterator
+ * follows one link back from its element.
  */
 template <typename T, bool Forward>
 class basic_iterator {
  public:
   using iterator_category = std::bidirectional_iterator_tag;
   using iterator_concept = std::bidirectional_iterator_tag;
-  using value_type = T;
+  using value_type = std::remove_cv_t<T>;
   using difference_type = std::ptrdiff_t;
   using pointer = T *;
   using reference = T &;
@@ -269,9 +306,19 @@ class basic_iterator {
 /**
  * basic_view - the list that a handle names, as a range; owns nothing.
  *
+ * A standard range under C++20: a view and a borrowed range (its iterators
+ * hold no pointer into it), a common range (end() has the iterator's type),
+ * bidirectional, and not sized (its length is a walk: qv::length()).
  * begin() finds the first element (the head, or the tail for a reverse
  * view) with one walk from the handle, or none when the handle is that
- * element; end() is free.
+ * element; end() is free. T may be const: a view of const elements only
+ * reads links.
+ *
+ * Requires: the handle lives while the view or its iterators are used for
+ *   begin() or for decrementing end(): both read it. A loop that erases
+ *   the handle may go on to the end (++ never reads it), but afterwards
+ *   the view is spent: begin() and --end() would read freed memory. Keep
+ *   another element as the handle, or make a new view from one.
  */
 template <typename T, bool Forward>
 class basic_view {
@@ -280,7 +327,7 @@ class basic_view {
 
   basic_view() = default;
   explicit basic_view(T *handle) : handle_(handle) {
-    detail::require_element<T>();
+    detail::require_element_type<T>();
   }
 
   // A handle that is already the first element, the usual case, costs one
@@ -305,7 +352,8 @@ using view = basic_view<T, true>;
 template <typename T>
 using reverse_view = basic_view<T, false>;
 
-/// elements() - the list @handle names, head to tail, for range-for.
+/// elements() - the list @handle names, head to tail, for range-for; a
+/// view of const elements when @handle points to const.
 template <typename T>
 view<T> elements(T *handle) {
   return view<T>(handle);
@@ -387,27 +435,33 @@ void for_each(T *handle, F &&f) {
 // ---- Helpers callers would otherwise write by hand ----
 
 /// length() - the number of elements in @handle's list; 0 for nullptr.
-/// Cost: one step per element, both ways from @handle.
+/// Cost: one step per element, both ways from @handle. Reads links only.
 template <typename T>
-std::size_t length(T *handle) {
-  detail::require_element<T>();
+std::size_t length(const T *handle) {
+  detail::require_element_type<T>();
   if (handle == nullptr) return 0;
   std::size_t n = 1;
-  for (T *e = detail::prev(handle); e != nullptr; e = detail::prev(e)) ++n;
-  for (T *e = detail::next(handle); e != nullptr; e = detail::next(e)) ++n;
+  for (const T *e = detail::prev(handle); e != nullptr; e = detail::prev(e)) {
+    ++n;
+  }
+  for (const T *e = detail::next(handle); e != nullptr; e = detail::next(e)) {
+    ++n;
+  }
   return n;
 }
 
 /// contains() - whether @e is an element of the list @handle names.
+/// @e may be any element, or nullptr (never contained); one dropped from
+/// that list is not contained, though its own links still name members.
 /// Cost: at most one step per element, both ways from @handle.
 template <typename T>
-bool contains(T *handle, const T *e) {
-  detail::require_element<T>();
+bool contains(const T *handle, const T *e) {
+  detail::require_element_type<T>();
   if (handle == nullptr || e == nullptr) return false;
-  for (T *x = handle; x != nullptr; x = detail::prev(x)) {
+  for (const T *x = handle; x != nullptr; x = detail::prev(x)) {
     if (x == e) return true;
   }
-  for (T *x = detail::next(handle); x != nullptr; x = detail::next(x)) {
+  for (const T *x = detail::next(handle); x != nullptr; x = detail::next(x)) {
     if (x == e) return true;
   }
   return false;
@@ -440,16 +494,19 @@ bool has_cycle(const QV_operand *start, Step step) {
 /**
  * check() - an integrity check of @handle's list, for debugging.
  *
- * Looks for a cycle back from @handle to the head and forward from the head
- * to the tail (tortoise and hare, so it ends even on a corrupted list), then
- * checks that every pair of neighbours agrees and that @handle is on the
- * list it walked. Reads links only; writes nothing. Cost: O(N).
+ * Cost: O(N), tortoise and hare along each kind of link, so it ends even
+ *   on a corrupted list. Reads links only, so @handle may point to const.
+ * Return: defect::cycle when following QV_prev from @handle, or QV_next
+ *   from the head that walk reaches, comes back to an element it passed;
+ *   otherwise defect::broken_links when, on the way from that head to the
+ *   tail, some a->QV_next is b while b->QV_prev is not a, or when @handle
+ *   is not on that way; otherwise defect::none (also for nullptr).
  */
 template <typename T>
-defect check(T *handle) {
-  detail::require_element<T>();
-  const auto next = detail::next<QV_operand>;
-  const auto prev = detail::prev<QV_operand>;
+defect check(const T *handle) {
+  detail::require_element_type<T>();
+  const auto next = detail::next<const QV_operand>;
+  const auto prev = detail::prev<const QV_operand>;
   const QV_operand *start = detail::link(handle);
   if (start == nullptr) return defect::none;
   if (detail::has_cycle(start, prev)) return defect::cycle;
@@ -473,6 +530,12 @@ defect check(T *handle) {
 // for std::sort: less(x, y) is true when x goes before y.
 
 namespace detail {
+
+// An element handed back by the C functions, typed again.
+template <typename T>
+T *cast(void *element) {
+  return static_cast<T *>(element);
+}
 
 // QV_detail_merge_runs() with an inlined order: QV_next only, ties to @a.
 template <typename T, typename Less>

@@ -1,13 +1,16 @@
-// Must not compile: a for_each callable returns void or qv::visit, never a
-// bare status number.
+// A for_each callable returns void or qv::visit, never a bare status number.
 #include <QV.hpp>
 
-struct Item {
+struct Task {
   QV_operand link;
-  int value;
+  int id;
 };
 
 int main() {
-  Item item{};
-  qv::for_each(&item, [](Item &) { return -1; });
+  Task t{};
+#ifdef QV_BREAK_RULE
+  qv::for_each(&t, [](Task &) { return -1; });
+#else
+  qv::for_each(&t, [](Task &) { return qv::visit::stop; });
+#endif
 }

@@ -1,13 +1,17 @@
-// Must not compile: a virtual function makes the type non-standard-layout,
-// so its address is not the address of its link.
+// A type that begins with its link but is not standard-layout (here, for a
+// virtual destructor, which adds a hidden pointer) does not qualify: its
+// address need not be its link's.
 #include <QV.hpp>
 
-struct Wrong {
+struct Task {
   QV_operand link;
-  virtual ~Wrong() = default;
+  int id;
+#ifdef QV_BREAK_RULE
+  virtual ~Task() = default;
+#endif
 };
 
 int main() {
-  Wrong w;
-  return static_cast<int>(qv::length(&w));
+  Task t{};
+  return static_cast<int>(qv::length(&t));
 }

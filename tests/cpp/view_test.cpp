@@ -4,6 +4,7 @@
 #include <QV.hpp>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #if __cplusplus >= 202002L
@@ -126,7 +127,7 @@ TEST(ViewTest, RangeForMayEraseOrDropTheElementItIsGiven) {
   seen.clear();
   for (Element &e : qv::reverse_elements(At(chain, 'a'))) {
     seen += e.name;
-    (void)qv::drop(&e);
+    qv::drop(&e);  // not [[nodiscard]], as QV_drop is not
   }
   EXPECT_EQ("ca", seen);
 }
@@ -144,11 +145,24 @@ TEST(ViewTest, ElementLinkedAfterTheCurrentOneIsNotVisited) {
 
 #if __cplusplus >= 202002L
 static_assert(qv::element<Element>);
-static_assert(std::ranges::bidirectional_range<qv::view<Element>>);
-static_assert(std::ranges::bidirectional_range<qv::reverse_view<Element>>);
-static_assert(std::ranges::view<qv::view<Element>>);
-static_assert(std::ranges::borrowed_range<qv::view<Element>>);
-static_assert(std::bidirectional_iterator<qv::view<Element>::iterator>);
+
+// What the README says the views are, claim by claim, for both directions
+// and for mutable and const elements.
+template <typename View>
+constexpr bool RangeKindAsDocumented() {
+  static_assert(std::ranges::view<View>);
+  static_assert(std::ranges::borrowed_range<View>);
+  static_assert(std::ranges::common_range<View>);
+  static_assert(std::ranges::bidirectional_range<View>);
+  static_assert(!std::ranges::random_access_range<View>);
+  static_assert(!std::ranges::sized_range<View>);
+  static_assert(std::bidirectional_iterator<std::ranges::iterator_t<View>>);
+  return true;
+}
+static_assert(RangeKindAsDocumented<qv::view<Element>>());
+static_assert(RangeKindAsDocumented<qv::reverse_view<Element>>());
+static_assert(RangeKindAsDocumented<qv::view<const Element>>());
+static_assert(RangeKindAsDocumented<qv::reverse_view<const Element>>());
 
 TEST(ViewTest, WorksWithStandardRangeAlgorithms) {
   Chain chain("abcde");
@@ -253,6 +267,29 @@ INSTANTIATE_TEST_SUITE_P(Shapes, MembershipTest,
                          [](const auto &i) {
                            return std::string(i.param.name);
                          });
+
+// A view of const elements hands out const references to plain values.
+using ConstIterator = qv::view<const Element>::iterator;
+static_assert(
+    std::is_same_v<Element, std::iterator_traits<ConstIterator>::value_type>);
+static_assert(std::is_same_v<const Element &,
+                             std::iterator_traits<ConstIterator>::reference>);
+
+TEST(ViewTest, ReadOnlyHelpersTakeConstElements) {
+  Chain chain("abc x");
+  const Element *b = At(chain, 'b');
+  static_assert(std::is_same_v<const Element *, decltype(qv::first(b))>);
+  EXPECT_EQ(At(chain, 'a'), qv::first(b));
+  EXPECT_EQ(At(chain, 'c'), qv::last(b));
+  EXPECT_EQ(3u, qv::length(b));
+  EXPECT_TRUE(qv::contains(b, At(chain, 'c')));
+  EXPECT_FALSE(qv::contains(b, At(chain, 'x')));
+  EXPECT_EQ(qv::defect::none, qv::check(b));
+  std::string names;
+  for (const Element &e : qv::elements(b)) names += e.name;
+  for (const Element &e : qv::reverse_elements(b)) names += e.name;
+  EXPECT_EQ("abccba", names);
+}
 
 // How a sound list "abcd" is corrupted before check() looks at it.
 struct IntegrityCase {
