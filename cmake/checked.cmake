@@ -19,3 +19,9 @@ target_compile_definitions(qv_checked PRIVATE QV_CHECKED)
 set(QV_INSTALL_CHECKEDDIR "${CMAKE_INSTALL_LIBDIR}/qv/checked"
     CACHE STRING "Where the checked flavour goes, relative to the prefix")
 mark_as_advanced(QV_INSTALL_CHECKEDDIR)
+
+# ---- Tests of the checked flavour ----
+if(QV_BUILD_TESTS)
+  enable_testing()
+  add_subdirectory(tests/checked)
+endif()
