@@ -20,6 +20,15 @@ set(QV_INSTALL_CHECKEDDIR "${CMAKE_INSTALL_LIBDIR}/qv/checked"
     CACHE STRING "Where the checked flavour goes, relative to the prefix")
 mark_as_advanced(QV_INSTALL_CHECKEDDIR)
 
+# ---- gdb commands: qv list, qv check ----
+# gdb loads DIR/auto-load/<the library's real path>-gdb.py by itself. The
+# build tree gets the same layout under gdb-auto-load/ for the tests.
+set(qv_gdb_script "${PROJECT_SOURCE_DIR}/gdb/libqv-gdb.py")
+foreach(flavour IN ITEMS qv qv_checked)
+  file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/gdb-auto-load$<TARGET_FILE:${flavour}>-gdb.py"
+       INPUT "${qv_gdb_script}")
+endforeach()
+
 # ---- Tests of the checked flavour ----
 if(QV_BUILD_TESTS)
   enable_testing()
