@@ -34,3 +34,50 @@ if(QV_BUILD_TESTS)
   enable_testing()
   add_subdirectory(tests/checked)
 endif()
+
+# ---- Install: its own component and Debian package, libqv-checked ----
+if(QV_INSTALL)
+  # Only the SONAME link is needed: the loader looks for libqv.so.1.
+  install(TARGETS qv_checked
+    LIBRARY DESTINATION "${QV_INSTALL_CHECKEDDIR}"
+            COMPONENT checked
+            NAMELINK_SKIP)
+  # gdb's auto-load folder mirrors the library's absolute real path, known
+  # only when the prefix is: at install time (cmake --install --prefix,
+  # DESTDIR and cpack included).
+  set(qv_script_name "libqv.so.${PROJECT_VERSION}-gdb.py")
+  foreach(component IN ITEMS dev checked)
+    set(dir "${CMAKE_INSTALL_LIBDIR}")
+    if(component STREQUAL checked)
+      set(dir "${QV_INSTALL_CHECKEDDIR}")
+    endif()
+    if(NOT IS_ABSOLUTE "${dir}")
+      set(dir "\${CMAKE_INSTALL_PREFIX}/${dir}")
+    endif()
+    install(CODE "file(INSTALL \"${qv_gdb_script}\"
+        DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/gdb/auto-load${dir}\"
+        RENAME \"${qv_script_name}\")"
+      COMPONENT ${component})
+  endforeach()
+  # What a Debian package's documentation folder must hold: the copyright
+  # and the changelog, compressed as dpkg expects (no name, no time).
+  configure_file(cmake/checked/changelog.in "${PROJECT_BINARY_DIR}/checked/changelog" @ONLY)
+  execute_process(COMMAND gzip -9nf "${PROJECT_BINARY_DIR}/checked/changelog")
+  install(FILES cmake/checked/copyright "${PROJECT_BINARY_DIR}/checked/changelog.gz"
+    DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/libqv-checked"
+    COMPONENT checked)
+  # Stripped as Debian's tools strip a shared library.
+  find_program(QV_STRIP NAMES strip)
+  if(QV_STRIP)
+    install(CODE "execute_process(COMMAND \"${QV_STRIP}\" --strip-unneeded
+        --remove-section=.comment --remove-section=.note
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${QV_INSTALL_CHECKEDDIR}/libqv.so.${PROJECT_VERSION}\")"
+      COMPONENT checked)
+  endif()
+
+  # CPack reads this file when it runs, after the configuration that
+  # packaging.cmake writes, so the package is added there.
+  configure_file(cmake/checked/cpack.cmake.in
+    "${PROJECT_BINARY_DIR}/checked-cpack.cmake" @ONLY)
+  set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_BINARY_DIR}/checked-cpack.cmake")
+endif()

@@ -38,7 +38,7 @@ for wanted in "usr/$libdir/libqv.so" usr/include/QV.h usr/include/QV.hpp usr/inc
 	usr/share/man/man3/QV_iterate.3; do
 	files "$dev" | grep -qx "$wanted" || { echo "FAIL: libqv-dev lacks $wanted" >&2; exit 1; }
 done
-files "$dev" | grep -q 'libqv.so.1' && { echo "FAIL: libqv-dev holds the runtime library" >&2; exit 1; }
+files "$dev" | grep -qE '/libqv\.so\.1[.0-9]*$' && { echo "FAIL: libqv-dev holds the runtime library" >&2; exit 1; }
 
 dpkg-deb -x "$runtime" "$work/root"
 dpkg-deb -x "$dev" "$work/root"

@@ -15,7 +15,7 @@ DESTDIR="$work/root" cmake --install "$build" --prefix "$prefix" >/dev/null
 root="$work/root$prefix"
 
 # Exactly these files, whatever the library folder is called here.
-libdir=$(cd "$root" && find . -name 'libqv.so.1.0.0' | sed 's|^\./||; s|/libqv.so.1.0.0$||')
+libdir=$(cd "$root" && find . -name 'libqv.so.1.0.0' -not -path '*/checked/*' | sed 's|^\./||; s|/libqv.so.1.0.0$||')
 # One per-configuration target file, named after the build type.
 per_config=$(cd "$root/$libdir/cmake/qv" && ls qvTargets-*.cmake)
 actual=$(cd "$root" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort)
@@ -23,6 +23,12 @@ expected=$(sort <<LIST
 $libdir/libqv.so.1.0.0
 $libdir/libqv.so.1
 $libdir/libqv.so
+$libdir/qv/checked/libqv.so.1.0.0
+$libdir/qv/checked/libqv.so.1
+share/gdb/auto-load$prefix/$libdir/libqv.so.1.0.0-gdb.py
+share/gdb/auto-load$prefix/$libdir/qv/checked/libqv.so.1.0.0-gdb.py
+share/doc/libqv-checked/copyright
+share/doc/libqv-checked/changelog.gz
 include/QV.h
 include/QV.hpp
 include/QV_types.h
