@@ -170,10 +170,10 @@ void check_neighbour(const Call &c, const char *whose, const QV_operand *oper,
 
 }  // namespace
 
-void Walk::Met(const void *element) {
-  const Call c = call(op_, first_, second_, args_of(op_));
-  if (element == newcomer_) {
-    const bool append = way_ == Way::kNext;
+void Walk::Met(Walk walk, const void *element) {
+  const Call c = call(walk.op_, walk.first_, walk.second_, args_of(walk.op_));
+  if (element == walk.newcomer_) {
+    const bool append = walk.way_ == Way::kNext;
     fail(c, "the %s is already on the operand's list (met walking to its %s)",
          append ? "appendee" : "prependee", append ? "tail" : "head");
   }
@@ -181,29 +181,27 @@ void Walk::Met(const void *element) {
   // the walk; a walk from the element met tells a revisit from a cycle.
   const void *entry = nullptr;
   const void *closer = nullptr;
-  if (!find_cycle(element, way_, &entry, &closer)) {
-    saved_ = element;
-    power_ = 1;
-    left_ = 2;
+  if (!find_cycle(element, walk.way_, &entry, &closer)) {
     return;
   }
   // The other walks released nothing, so the cycle is placed from where
   // they started; QV_iterate's visit function may have released the start.
-  if (std::strcmp(op_, "QV_iterate") != 0) {
-    find_cycle(start_, way_, &entry, &closer);
+  if (std::strcmp(walk.op_, "QV_iterate") != 0) {
+    find_cycle(walk.start_, walk.way_, &entry, &closer);
   }
-  fail_cycle(c, way_, entry, closer);
+  fail_cycle(c, walk.way_, entry, closer);
 }
 
-void Unlink(const char *op, const QV_operand *oper) {
+void UnlinkFailed(const char *op, const QV_operand *oper) {
   const Call c = call(op, oper, nullptr, 1);
   check_own_links(c, "its", oper);
   check_neighbour(c, "its", oper, Way::kPrev);
   check_neighbour(c, "its", oper, Way::kNext);
+  std::abort();  // not reached: the inline check saw a broken rule
 }
 
-void Insert(const char *op, const QV_operand *oper, const QV_operand *new_oper,
-            Way way) {
+void InsertFailed(const char *op, const QV_operand *oper,
+                  const QV_operand *new_oper, Way way) {
   const Call c = call(op, oper, new_oper, 2);
   // The insertee's own links are overwritten whatever they hold, so they
   // are never followed: only its address is compared.
@@ -218,9 +216,10 @@ void Insert(const char *op, const QV_operand *oper, const QV_operand *new_oper,
   }
   check_own_links(c, "the operand's", oper);
   check_neighbour(c, "its", oper, way);
+  std::abort();
 }
 
-void Append(const QV_operand *oper, const QV_operand *new_oper) {
+void AppendFailed(const QV_operand *oper, const QV_operand *new_oper) {
   const Call c = call("QV_append", oper, new_oper, 2);
   // The appendee's QV_next is kept, so the whole list behind it joins; its
   // QV_prev must be NULL, or the list it still ends would keep pointing at
@@ -234,12 +233,10 @@ void Append(const QV_operand *oper, const QV_operand *new_oper) {
          "the head of a list",
          at(new_oper->QV_prev).s.data());
   }
-  if (new_oper == oper) {
-    fail(c, "the appendee is the operand itself");
-  }
+  fail(c, "the appendee is the operand itself");
 }
 
-void Prepend(const QV_operand *oper, const QV_operand *new_oper) {
+void PrependFailed(const QV_operand *oper, const QV_operand *new_oper) {
   const Call c = call("QV_prepend", oper, new_oper, 2);
   if (new_oper->QV_prev == new_oper) {
     fail(c, "the prependee's QV_prev is itself");
@@ -258,46 +255,49 @@ void Prepend(const QV_operand *oper, const QV_operand *new_oper) {
          "must be alone",
          at(new_oper->QV_prev).s.data());
   }
-  if (new_oper == oper) {
-    fail(c, "the prependee is the operand itself");
-  }
+  fail(c, "the prependee is the operand itself");
 }
 
-void Free(const void *operand, const QV_operand *head) {
+void FreeWalk(const void *operand, const QV_operand *head) {
   // Every element is released on the way, so a cycle must be found before
   // the first free(): a walk that came round again would read released
-  // memory.
-  const void *entry = nullptr;
-  const void *closer = nullptr;
-  if (find_cycle(head, Way::kNext, &entry, &closer)) {
-    fail_cycle(call("QV_free", operand, nullptr, 1), Way::kNext, entry, closer);
+  // memory. Brent's again, on QV_next alone.
+  const void *saved = head;
+  unsigned long power = 1;
+  unsigned long left = 1;
+  for (const void *cur = head->QV_next; cur != nullptr;
+       cur = as_operand(cur)->QV_next) {
+    if (cur == saved) {
+      const void *entry = nullptr;
+      const void *closer = nullptr;
+      find_cycle(head, Way::kNext, &entry, &closer);
+      fail_cycle(call("QV_free", operand, nullptr, 1), Way::kNext, entry,
+                 closer);
+    }
+    if (--left == 0) {
+      saved = cur;
+      power *= 2;
+      left = power;
+    }
   }
 }
 
-void Iterate(const void *operand, const void *user_pointer,
-             QV_visit_function user_function) {
-  if (user_function == nullptr) {
-    Call c{};
-    (void)std::snprintf(c.s.data(), c.s.size(), "QV_iterate(%s, %s, NULL)",
-                        at(operand).s.data(), at(user_pointer).s.data());
-    fail(c, "the visit function is NULL and the list is not empty");
-  }
+void IterateFailed(const void *operand, const void *user_pointer) {
+  Call c{};
+  (void)std::snprintf(c.s.data(), c.s.size(), "QV_iterate(%s, %s, NULL)",
+                      at(operand).s.data(), at(user_pointer).s.data());
+  fail(c, "the visit function is NULL and the list is not empty");
 }
 
-void Visited(const void *operand, const QV_operand *cur_oper,
-             const QV_operand *next_oper) {
-  // The walk goes on from the successor it read before the visit, which
-  // the visit function must leave linked: whatever it did, that element's
-  // QV_prev then links back to it.
+void VisitedFailed(const void *operand, const QV_operand *cur_oper,
+                   const QV_operand *next_oper) {
   const void *prev = next_oper->QV_prev;
-  if (prev != nullptr && as_operand(prev)->QV_next != next_oper) {
-    fail(call("QV_iterate", operand, nullptr, 3),
-         "the walk goes on to %s, read as the QV_next of %s before its "
-         "visit, but its QV_prev %s has QV_next %s, not it: it was taken "
-         "out during the visit, or a link is broken",
-         at(next_oper).s.data(), at(cur_oper).s.data(), at(prev).s.data(),
-         at(as_operand(prev)->QV_next).s.data());
-  }
+  fail(call("QV_iterate", operand, nullptr, 3),
+       "the walk goes on to %s, read as the QV_next of %s before its "
+       "visit, but its QV_prev %s has QV_next %s, not it: it was taken "
+       "out during the visit, or a link is broken",
+       at(next_oper).s.data(), at(cur_oper).s.data(), at(prev).s.data(),
+       at(as_operand(prev)->QV_next).s.data());
 }
 
 }  // namespace qv_check

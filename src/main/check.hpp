@@ -36,7 +36,14 @@ class Walk {
         way_(way) {}
 
   inline void Hop(const void *element) {
-    if (element == saved_ || element == newcomer_) Met(element);
+    if (element == saved_ || element == newcomer_) {
+      // A copy, so that the walk's own state never escapes and stays in
+      // registers, even across QV_iterate's visits.
+      Met(*this, element);
+      saved_ = element;  // a revisit, not a cycle: watch from here
+      power_ = 1;
+      left_ = 2;
+    }
     if (--left_ == 0) {
       saved_ = element;
       power_ *= 2;
@@ -44,8 +51,14 @@ class Walk {
     }
   }
 
+  // A hop that may be to the end.
+  inline void Step(const void *element) {
+    if (element != nullptr) Hop(element);
+  }
+
  private:
-  void Met(const void *element);
+  // Reports a cycle or a met newcomer; returns on a revisit.
+  static void Met(Walk walk, const void *element);
 
   const char *op_;
   const void *first_;
@@ -58,16 +71,94 @@ class Walk {
   Way way_;
 };
 
-void Unlink(const char *op, const QV_operand *oper);
-void Insert(const char *op, const QV_operand *oper, const QV_operand *new_oper,
-            Way way);
-void Append(const QV_operand *oper, const QV_operand *new_oper);
-void Prepend(const QV_operand *oper, const QV_operand *new_oper);
-void Free(const void *operand, const QV_operand *head);
-void Iterate(const void *operand, const void *user_pointer,
-             QV_visit_function user_function);
-void Visited(const void *operand, const QV_operand *cur_oper,
-             const QV_operand *next_oper);
+inline void Hop(Walk &walk, const void *element) { walk.Hop(element); }
+inline void Step(Walk &walk, const void *element) { walk.Step(element); }
+
+// Each check below is inline and only compares; a broken rule goes to the
+// matching *Failed function in check.cpp, which finds the rule to name.
+[[noreturn]] void UnlinkFailed(const char *op, const QV_operand *oper);
+[[noreturn]] void InsertFailed(const char *op, const QV_operand *oper,
+                               const QV_operand *new_oper, Way way);
+[[noreturn]] void AppendFailed(const QV_operand *oper,
+                               const QV_operand *new_oper);
+[[noreturn]] void PrependFailed(const QV_operand *oper,
+                                const QV_operand *new_oper);
+[[noreturn]] void IterateFailed(const void *operand, const void *user_pointer);
+[[noreturn]] void VisitedFailed(const void *operand, const QV_operand *cur_oper,
+                                const QV_operand *next_oper);
+void FreeWalk(const void *operand, const QV_operand *head);
+
+inline const QV_operand *as_links(const void *element) {
+  return static_cast<const QV_operand *>(element);
+}
+
+// Not linked to itself, and not with both links naming one element.
+inline bool OwnLinksBroken(const QV_operand *oper) {
+  const void *next = oper->QV_next;
+  const void *prev = oper->QV_prev;
+  return next == oper || prev == oper || (next != nullptr && next == prev);
+}
+
+inline void Unlink(const char *op, const QV_operand *oper) {
+  const QV_operand *prev = as_links(oper->QV_prev);
+  const QV_operand *next = as_links(oper->QV_next);
+  if (OwnLinksBroken(oper) || (prev != nullptr && prev->QV_next != oper) ||
+      (next != nullptr && next->QV_prev != oper)) {
+    UnlinkFailed(op, oper);
+  }
+}
+
+inline void Insert(const char *op, const QV_operand *oper,
+                   const QV_operand *new_oper, Way way) {
+  const QV_operand *beside =
+      as_links(way == Way::kNext ? oper->QV_next : oper->QV_prev);
+  const void *back = nullptr;
+  if (beside != nullptr) {
+    back = way == Way::kNext ? beside->QV_prev : beside->QV_next;
+  }
+  if (new_oper == oper || new_oper == oper->QV_next ||
+      new_oper == oper->QV_prev || OwnLinksBroken(oper) ||
+      (beside != nullptr && back != oper)) {
+    InsertFailed(op, oper, new_oper, way);
+  }
+}
+
+inline void Append(const QV_operand *oper, const QV_operand *new_oper) {
+  if (new_oper->QV_prev != nullptr || new_oper->QV_next == new_oper ||
+      new_oper == oper) {
+    AppendFailed(oper, new_oper);
+  }
+}
+
+inline void Prepend(const QV_operand *oper, const QV_operand *new_oper) {
+  if (new_oper->QV_next != nullptr || new_oper->QV_prev == new_oper ||
+      new_oper == oper || (oper == nullptr && new_oper->QV_prev != nullptr)) {
+    PrependFailed(oper, new_oper);
+  }
+}
+
+inline void Free(const void *operand, const QV_operand *head) {
+  if (head != nullptr) FreeWalk(operand, head);
+}
+
+inline void Iterate(const void *operand, const void *user_pointer,
+                    QV_visit_function user_function) {
+  if (operand != nullptr && user_function == nullptr) {
+    IterateFailed(operand, user_pointer);
+  }
+}
+
+// The walk goes on from the successor it read before the visit, which the
+// visit function must leave linked: whatever it did, that element's
+// QV_prev then links back to it.
+inline void Visited(const void *operand, const QV_operand *cur_oper,
+                    const QV_operand *next_oper) {
+  if (next_oper == nullptr) return;
+  const QV_operand *prev = as_links(next_oper->QV_prev);
+  if (prev != nullptr && prev->QV_next != next_oper) {
+    VisitedFailed(operand, cur_oper, next_oper);
+  }
+}
 
 #define QV_CHECK_WALK(name, op, first, second, way, start, newcomer)    \
   ::qv_check::Walk name(op, first, second, ::qv_check::Way::way, start, \
@@ -75,10 +166,7 @@ void Visited(const void *operand, const QV_operand *cur_oper,
 
 #else  // the default flavour: every hook is empty
 
-class Walk {
- public:
-  static void Hop(const void* /*element*/) {}
-};
+class Walk {};
 
 inline void Unlink(const char* /*op*/, const QV_operand* /*oper*/) {}
 inline void Insert(const char* /*op*/, const QV_operand* /*oper*/,
@@ -92,6 +180,9 @@ inline void Iterate(const void* /*operand*/, const void* /*user_pointer*/,
                     QV_visit_function /*user_function*/) {}
 inline void Visited(const void* /*operand*/, const QV_operand* /*cur_oper*/,
                     const QV_operand* /*next_oper*/) {}
+
+inline void Hop(Walk& /*walk*/, const void* /*element*/) {}
+inline void Step(Walk& /*walk*/, const void* /*element*/) {}
 
 #define QV_CHECK_WALK(name, op, first, second, way, start, newcomer) \
   ::qv_check::Walk name

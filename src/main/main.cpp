@@ -54,12 +54,12 @@ inline QV_operand *first_of(QV_operand *cur_oper, qv_check::Walk &walk) {
     if (oper_prev == nullptr) {
       return cur_oper;
     }
-    walk.Hop(oper_prev);
+    qv_check::Hop(walk, oper_prev);
     cur_oper = as_operand(oper_prev->QV_prev);
     if (cur_oper == nullptr) {
       return oper_prev;
     }
-    walk.Hop(cur_oper);
+    qv_check::Hop(walk, cur_oper);
   }
 }
 
@@ -69,13 +69,20 @@ inline QV_operand *last_of(QV_operand *cur_oper, qv_check::Walk &walk) {
     if (oper_next == nullptr) {
       return cur_oper;
     }
-    walk.Hop(oper_next);
+    qv_check::Hop(walk, oper_next);
     cur_oper = as_operand(oper_next->QV_next);
     if (cur_oper == nullptr) {
       return oper_next;
     }
-    walk.Hop(cur_oper);
+    qv_check::Hop(walk, cur_oper);
   }
+}
+
+inline QV_operand *first_or_null(QV_operand *cur_oper, qv_check::Walk &walk) {
+  if (cur_oper == nullptr) {
+    return nullptr;
+  }
+  return first_of(cur_oper, walk);
 }
 
 // Makes an element a list of one, whatever its links held.
@@ -91,13 +98,9 @@ extern "C" {
 // ---- Navigation ----
 
 void *QV_get_first(void *operand) {
-  QV_operand *cur_oper = as_operand(operand);
-  if (cur_oper == nullptr) {
-    return nullptr;
-  }
-  QV_CHECK_WALK(walk, "QV_get_first", operand, nullptr, kPrev, cur_oper,
+  QV_CHECK_WALK(walk, "QV_get_first", operand, nullptr, kPrev, operand,
                 nullptr);
-  return first_of(cur_oper, walk);
+  return first_or_null(as_operand(operand), walk);
 }
 
 void *QV_get_last(void *operand) {
@@ -213,12 +216,8 @@ int32_t QV_erase(void *operand) {
 }
 
 void QV_free(void *operand) {
-  QV_operand *cur_oper = as_operand(operand);
-  if (cur_oper == nullptr) {
-    return;
-  }
-  QV_CHECK_WALK(walk, "QV_free", operand, nullptr, kPrev, cur_oper, nullptr);
-  cur_oper = first_of(cur_oper, walk);
+  QV_CHECK_WALK(back, "QV_free", operand, nullptr, kPrev, operand, nullptr);
+  QV_operand *cur_oper = first_or_null(as_operand(operand), back);
   qv_check::Free(operand, cur_oper);
   while (cur_oper != nullptr) {
     QV_operand *oper_next = as_operand(cur_oper->QV_next);
@@ -233,14 +232,10 @@ void QV_free(void *operand) {
 // this frame to the caller, which the unwind tables of the build allow.
 void QV_iterate(void *operand, void *user_pointer,
                 QV_visit_function user_function) {
-  QV_operand *cur_oper = as_operand(operand);
-  if (cur_oper == nullptr) {
-    return;
-  }
   qv_check::Iterate(operand, user_pointer, user_function);
-  QV_CHECK_WALK(back, "QV_iterate", operand, user_pointer, kPrev, cur_oper,
+  QV_CHECK_WALK(back, "QV_iterate", operand, user_pointer, kPrev, operand,
                 nullptr);
-  cur_oper = first_of(cur_oper, back);
+  QV_operand *cur_oper = first_or_null(as_operand(operand), back);
   QV_CHECK_WALK(walk, "QV_iterate", operand, user_pointer, kNext, cur_oper,
                 nullptr);
   while (cur_oper != nullptr) {
@@ -249,10 +244,8 @@ void QV_iterate(void *operand, void *user_pointer,
     if (user_function(cur_oper, user_pointer) == -1) {
       return;
     }
-    if (oper_next != nullptr) {
-      qv_check::Visited(operand, cur_oper, oper_next);
-      walk.Hop(oper_next);
-    }
+    qv_check::Visited(operand, cur_oper, oper_next);
+    qv_check::Step(walk, oper_next);
     cur_oper = oper_next;
   }
 }
