@@ -170,10 +170,12 @@ void check_neighbour(const Call &c, const char *whose, const QV_operand *oper,
 
 }  // namespace
 
-void Walk::Met(Walk walk, const void *element) {
-  const Call c = call(walk.op_, walk.first_, walk.second_, args_of(walk.op_));
-  if (element == walk.newcomer_) {
-    const bool append = walk.way_ == Way::kNext;
+void Walk::Met(const char *op, const void *first, const void *second,
+               const void *newcomer, const void *start, Way way,
+               const void *element) {
+  const Call c = call(op, first, second, args_of(op));
+  if (element == newcomer) {
+    const bool append = way == Way::kNext;
     fail(c, "the %s is already on the operand's list (met walking to its %s)",
          append ? "appendee" : "prependee", append ? "tail" : "head");
   }
@@ -181,15 +183,15 @@ void Walk::Met(Walk walk, const void *element) {
   // the walk; a walk from the element met tells a revisit from a cycle.
   const void *entry = nullptr;
   const void *closer = nullptr;
-  if (!find_cycle(element, walk.way_, &entry, &closer)) {
+  if (!find_cycle(element, way, &entry, &closer)) {
     return;
   }
   // The other walks released nothing, so the cycle is placed from where
   // they started; QV_iterate's visit function may have released the start.
-  if (std::strcmp(walk.op_, "QV_iterate") != 0) {
-    find_cycle(walk.start_, walk.way_, &entry, &closer);
+  if (std::strcmp(op, "QV_iterate") != 0) {
+    find_cycle(start, way, &entry, &closer);
   }
-  fail_cycle(c, walk.way_, entry, closer);
+  fail_cycle(c, way, entry, closer);
 }
 
 void UnlinkFailed(const char *op, const QV_operand *oper) {

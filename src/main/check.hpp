@@ -37,9 +37,9 @@ class Walk {
 
   inline void Hop(const void *element) {
     if (element == saved_ || element == newcomer_) {
-      // A copy, so that the walk's own state never escapes and stays in
-      // registers, even across QV_iterate's visits.
-      Met(*this, element);
+      // By value, so that the walk's own state never escapes and stays in
+      // registers (or folds away), even across QV_iterate's visits.
+      Met(op_, first_, second_, newcomer_, start_, way_, element);
       saved_ = element;  // a revisit, not a cycle: watch from here
       power_ = 1;
       left_ = 2;
@@ -58,7 +58,9 @@ class Walk {
 
  private:
   // Reports a cycle or a met newcomer; returns on a revisit.
-  static void Met(Walk walk, const void *element);
+  static void Met(const char *op, const void *first, const void *second,
+                  const void *newcomer, const void *start, Way way,
+                  const void *element);
 
   const char *op_;
   const void *first_;
