@@ -45,7 +45,12 @@ class Scene {
       prev = cur;
     }
   }
-  // Elements stay allocated: the rows free some of them on purpose.
+  // Each row runs on the child's copy, so the parent's are all still here.
+  ~Scene() {
+    for (Element *e : elements_) std::free(e);
+  }
+  Scene(const Scene &) = delete;
+  Scene &operator=(const Scene &) = delete;
   Element *operator()(char name) const { return elements_[name - 'a']; }
   void *operator[](char name) const { return (*this)(name); }
 
