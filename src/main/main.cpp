@@ -44,6 +44,12 @@ inline int32_t join_neighbours(QV_operand *oper) {
   return -1;
 }
 
+// Makes an element a list of one, whatever its links held.
+inline void make_lone(QV_operand *oper) {
+  oper->QV_next = nullptr;
+  oper->QV_prev = nullptr;
+}
+
 // The walks behind QV_get_first and QV_get_last, for every operation that
 // needs an end. Two hops per round, alternating registers: each hop is one
 // load, one test and one branch, with no register copy on the dependent
@@ -83,12 +89,6 @@ inline QV_operand *first_or_null(QV_operand *cur_oper, qv_check::Walk &walk) {
     return nullptr;
   }
   return first_of(cur_oper, walk);
-}
-
-// Makes an element a list of one, whatever its links held.
-inline void make_lone(QV_operand *oper) {
-  oper->QV_next = nullptr;
-  oper->QV_prev = nullptr;
 }
 
 }  // namespace
