@@ -2,8 +2,8 @@
 // Against the checked flavour (QV_TEST_FLAVOUR=checked, with its folder on
 // LD_LIBRARY_PATH) each must abort with exactly its one line on standard
 // error. Against the default flavour the same rows show what happens
-// without the checks: a loop that never ends, a crash, or a call that
-// returns and leaves the damage described.
+// without the checks: a loop that never ends, a crash (or a sanitizer's
+// report), or a call that returns and leaves the damage described.
 #include <QV.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -358,8 +358,12 @@ TEST_P(ViolationTest, ChecksAbortOrDefaultShowsDamage) {
             v.act(scene);
             std::_Exit(0);
           },
+          // A signal, or under a sanitizer the report's exit status.
           [](int status) {
-            return WIFSIGNALED(status) && WTERMSIG(status) != SIGALRM;
+            const bool crashed =
+                WIFSIGNALED(status) && WTERMSIG(status) != SIGALRM;
+            const bool reported = WIFEXITED(status) && WEXITSTATUS(status) != 0;
+            return crashed || reported;
           },
           "");
       break;
