@@ -199,15 +199,17 @@ double AppendAtTail(const Flavour &f, List &list, size_t reps) {
 // Runs paired bursts until Google Benchmark has enough; reports the checked
 // flavour's time per rep and the median ratio checked / default.
 void Paired(benchmark::State &state, Burst burst, size_t n, size_t reps) {
-  List lists[2] = {List(n), List(n)};
+  // One list for both: the same addresses, so the same cache and TLB
+  // behaviour; every burst leaves it a sound list.
+  List list(n);
   std::vector<double> ratios;
   double checked_total = 0;
   size_t pair = 0;
   for (auto _ : state) {
     double seconds[2];
     const int first = static_cast<int>(pair++ % 2);
-    seconds[first] = burst(flavours[first], lists[first], reps);
-    seconds[1 - first] = burst(flavours[1 - first], lists[1 - first], reps);
+    seconds[first] = burst(flavours[first], list, reps);
+    seconds[1 - first] = burst(flavours[1 - first], list, reps);
     ratios.push_back(seconds[1] / seconds[0]);
     checked_total += seconds[1];
     state.SetIterationTime(seconds[1]);
