@@ -13,7 +13,7 @@ scratch=$(mktemp -d)
 cleanup() {
 	[ ! -f build/release/install_manifest.txt ] ||
 		xargs rm -f <build/release/install_manifest.txt
-	for package in libqv1-dbgsym libqv-dev libqv1; do
+	for package in libqv-checked-dbgsym libqv-checked libqv1-dbgsym libqv-dev libqv1; do
 		! dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q ' installed$' ||
 			apt-get purge -y -qq "$package" >/dev/null 2>&1 || true
 	done
@@ -138,7 +138,8 @@ step "Debian packages"
 rm -rf build/deb
 run_block '### Debian packages' >/dev/null
 arch=$(dpkg --print-architecture)
-packages="build/deb/libqv1_${version}_$arch.deb build/deb/libqv-dev_${version}_$arch.deb build/deb/libqv1-dbgsym_${version}_$arch.ddeb"
+packages="build/deb/libqv1_${version}_$arch.deb build/deb/libqv-dev_${version}_$arch.deb build/deb/libqv1-dbgsym_${version}_$arch.ddeb
+	build/deb/libqv-checked_${version}_$arch.deb build/deb/libqv-checked-dbgsym_${version}_$arch.ddeb"
 # Any word from lintian fails, at its default level; at the pedantic level
 # too, but for notes (I:) that Debian's own libraries share.
 root_note='running with root privileges is not recommended!'
@@ -159,7 +160,19 @@ dpkg -i ./build/deb/libqv1-dbgsym_*.ddeb >/dev/null
 id=$(readelf -nW "$(dpkg -L libqv1 | grep "libqv.so.$version\$")" | sed -n 's/.*Build ID: \([0-9a-f]*\).*/\1/p')
 [ -f "/usr/lib/debug/.build-id/$(echo "$id" | cut -c1-2)/$(echo "$id" | cut -c3-).debug" ] ||
 	fail "libqv1-dbgsym holds no debug file for build id $id"
-apt-get purge -y -qq libqv-dev libqv1 libqv1-dbgsym >/dev/null
+# The checked build, as its section says: the README's program runs on it
+# unchanged and stops at its bad call, named.
+apt-get install -y -qq ./build/deb/libqv-checked_*.deb >/dev/null
+block '## The checked build: catch the bad call where it happens' 1 c >"$scratch/program.c"
+cc -o "$scratch/program" "$scratch/program.c" -lqv
+(cd "$scratch" && ./program >/dev/null) || fail "the checked section's program fails on the default build"
+checked_run=$(block '## The checked build: catch the bad call where it happens' 1)
+status=0
+(cd "$scratch" && exec sh -c "$checked_run" >/dev/null 2>"$scratch/stderr") || status=$?
+[ $status -eq 134 ] && grep -q '^libqv: QV_drop(0x' "$scratch/stderr" ||
+	fail "on the checked build the program ended with $status: $(cat "$scratch/stderr")"
+echo "checked build: $(cat "$scratch/stderr")"
+apt-get purge -y -qq libqv-checked libqv-dev libqv1 libqv1-dbgsym >/dev/null
 nothing_installed
 
 step "The static archive"

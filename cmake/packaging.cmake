@@ -20,6 +20,9 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE
     GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_COMPONENTS_ALL runtime dev)
+if(TARGET qv_checked)
+  list(APPEND CPACK_COMPONENTS_ALL checked)
+endif()
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -57,6 +60,21 @@ time but libc.
 This package holds what building against libqv needs: the C headers and
 the typed C++ view, the libqv.so link, the CMake package, the pkg-config
 file and the man pages.")
+
+set(CPACK_DEBIAN_CHECKED_PACKAGE_NAME libqv-checked)
+set(CPACK_DEBIAN_CHECKED_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_CHECKED_DEBUGINFO_PACKAGE ON)
+set(CPACK_DEBIAN_CHECKED_DESCRIPTION
+    "intrusive doubly linked lists for C (checked build)
+libqv links caller-allocated records into doubly linked lists through a
+small C ABI of ten functions. It never allocates and needs nothing at run
+time but libc.
+.
+This package holds the checked build of the shared library, in a folder of
+its own: a program that uses libqv, run with that folder on
+LD_LIBRARY_PATH, aborts at the first call that breaks the library's rules,
+with one line on standard error that names the call, the elements and the
+rule. It also holds the gdb commands for it.")
 
 # ---- Control files of libqv1 ----
 # The symbols file: every name of the export list, present since the first
@@ -116,7 +134,7 @@ execute_process(COMMAND "${QV_GZIP}" -9nc "${qv_debian}/changelog"
 if(NOT qv_gzip_status EQUAL 0)
   message(FATAL_ERROR "gzip failed on the Debian changelog")
 endif()
-foreach(component IN ITEMS runtime dev)
+foreach(component IN LISTS CPACK_COMPONENTS_ALL)
   string(TOUPPER "${component}" upper)
   install(FILES cmake/debian/copyright "${qv_debian}/changelog.gz"
     DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_${upper}_PACKAGE_NAME}"
@@ -127,3 +145,6 @@ endforeach()
 include(CPack)
 cpack_add_component(runtime DISPLAY_NAME "Shared library")
 cpack_add_component(dev DISPLAY_NAME "Development files" DEPENDS runtime)
+if(TARGET qv_checked)
+  cpack_add_component(checked DISPLAY_NAME "Checked build")
+endif()

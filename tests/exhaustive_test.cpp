@@ -43,6 +43,18 @@ int MaxElements() {
   return max;
 }
 
+// QV_EXHAUSTIVE_CLEARED=1 leaves out the new elements of QV_append and
+// QV_prepend whose links the default flavour never reads but the header
+// says must be cleared (an appendee's QV_prev, a prependee's QV_next, both
+// of a prependee's onto the empty list): the checked flavour rejects them.
+bool ClearedOnly() {
+  static const bool cleared = [] {
+    const char *env = std::getenv("QV_EXHAUSTIVE_CLEARED");
+    return env != nullptr && std::atoi(env) != 0;
+  }();
+  return cleared;
+}
+
 struct Element {
   QV_operand link;
   int id;
@@ -269,7 +281,7 @@ std::vector<Variant> LegalVariants(Link op, Case &c, int operand, int y) {
       for (bool stale_next : {false, true}) {
         if (stale_next && !lone) break;
         variants.push_back({false, stale_next});
-        variants.push_back({true, stale_next});
+        if (!ClearedOnly()) variants.push_back({true, stale_next});
       }
       break;
     case Link::kPrepend:
@@ -277,8 +289,9 @@ std::vector<Variant> LegalVariants(Link op, Case &c, int operand, int y) {
       if (m.Tail(y) != y || (operand < 0 && !lone)) break;
       for (bool stale_prev : {false, true}) {
         if (stale_prev && !lone) break;
+        if (stale_prev && operand < 0 && ClearedOnly()) break;
         variants.push_back({stale_prev, false});
-        variants.push_back({stale_prev, true});
+        if (!ClearedOnly()) variants.push_back({stale_prev, true});
       }
       break;
     case Link::kInsertLeft:

@@ -3,11 +3,15 @@
 // names. The library keeps no state, and it is built without the C++
 // runtime: nothing here may need exceptions, RTTI, new/delete or static
 // initialisation guards, and the only function it imports is free().
+// The checked flavour is this same file built with QV_CHECKED: the qv_check
+// hooks below then verify each call before it writes (check.cpp); otherwise
+// they are empty.
 
 #include <cstddef>
 #include <cstdlib>
 
 #include "QV.h"
+#include "check.hpp"
 
 static_assert(sizeof(void *) == 8, "the library is built for 64-bit targets");
 static_assert(sizeof(QV_operand) == 16, "QV_operand is two pointers");
@@ -46,6 +50,47 @@ inline void make_lone(QV_operand *oper) {
   oper->QV_prev = nullptr;
 }
 
+// The walks behind QV_get_first and QV_get_last, for every operation that
+// needs an end. Two hops per round, alternating registers: each hop is one
+// load, one test and one branch, with no register copy on the dependent
+// chain.
+inline QV_operand *first_of(QV_operand *cur_oper, qv_check::Walk &walk) {
+  for (;;) {
+    QV_operand *oper_prev = as_operand(cur_oper->QV_prev);
+    if (oper_prev == nullptr) {
+      return cur_oper;
+    }
+    qv_check::Hop(walk, oper_prev);
+    cur_oper = as_operand(oper_prev->QV_prev);
+    if (cur_oper == nullptr) {
+      return oper_prev;
+    }
+    qv_check::Hop(walk, cur_oper);
+  }
+}
+
+inline QV_operand *last_of(QV_operand *cur_oper, qv_check::Walk &walk) {
+  for (;;) {
+    QV_operand *oper_next = as_operand(cur_oper->QV_next);
+    if (oper_next == nullptr) {
+      return cur_oper;
+    }
+    qv_check::Hop(walk, oper_next);
+    cur_oper = as_operand(oper_next->QV_next);
+    if (cur_oper == nullptr) {
+      return oper_next;
+    }
+    qv_check::Hop(walk, cur_oper);
+  }
+}
+
+inline QV_operand *first_or_null(QV_operand *cur_oper, qv_check::Walk &walk) {
+  if (cur_oper == nullptr) {
+    return nullptr;
+  }
+  return first_of(cur_oper, walk);
+}
+
 }  // namespace
 
 extern "C" {
@@ -53,22 +98,9 @@ extern "C" {
 // ---- Navigation ----
 
 void *QV_get_first(void *operand) {
-  QV_operand *cur_oper = as_operand(operand);
-  if (cur_oper == nullptr) {
-    return nullptr;
-  }
-  // Two hops per round, alternating registers: each hop is one load, one
-  // test and one branch, with no register copy on the dependent chain.
-  for (;;) {
-    QV_operand *oper_prev = as_operand(cur_oper->QV_prev);
-    if (oper_prev == nullptr) {
-      return cur_oper;
-    }
-    cur_oper = as_operand(oper_prev->QV_prev);
-    if (cur_oper == nullptr) {
-      return oper_prev;
-    }
-  }
+  QV_CHECK_WALK(walk, "QV_get_first", operand, nullptr, kPrev, operand,
+                nullptr);
+  return first_or_null(as_operand(operand), walk);
 }
 
 void *QV_get_last(void *operand) {
@@ -76,16 +108,9 @@ void *QV_get_last(void *operand) {
   if (cur_oper == nullptr) {
     return nullptr;
   }
-  for (;;) {
-    QV_operand *oper_next = as_operand(cur_oper->QV_next);
-    if (oper_next == nullptr) {
-      return cur_oper;
-    }
-    cur_oper = as_operand(oper_next->QV_next);
-    if (cur_oper == nullptr) {
-      return oper_next;
-    }
-  }
+  QV_CHECK_WALK(walk, "QV_get_last", operand, nullptr, kNext, cur_oper,
+                nullptr);
+  return last_of(cur_oper, walk);
 }
 
 // ---- Linking ----
@@ -97,11 +122,14 @@ void QV_append(void *operand, void *appendee) {
   }
   // The appendee's QV_next is never written: a whole list handed as the
   // appendee stays whole, on an empty list as on a non-empty one.
+  qv_check::Append(as_operand(operand), new_oper);
   if (operand == nullptr) {
     new_oper->QV_prev = nullptr;
     return;
   }
-  QV_operand *last_element = as_operand(QV_get_last(operand));
+  QV_CHECK_WALK(walk, "QV_append", operand, appendee, kNext,
+                as_operand(operand), new_oper);
+  QV_operand *last_element = last_of(as_operand(operand), walk);
   last_element->QV_next = new_oper;
   new_oper->QV_prev = last_element;
 }
@@ -111,11 +139,14 @@ void QV_prepend(void *operand, void *prependee) {
   if (new_oper == nullptr) {
     return;
   }
+  qv_check::Prepend(as_operand(operand), new_oper);
   if (operand == nullptr) {
     make_lone(new_oper);
     return;
   }
-  QV_operand *first_element = as_operand(QV_get_first(operand));
+  QV_CHECK_WALK(walk, "QV_prepend", operand, prependee, kPrev,
+                as_operand(operand), new_oper);
+  QV_operand *first_element = first_of(as_operand(operand), walk);
   first_element->QV_prev = new_oper;
   new_oper->QV_next = first_element;
 }
@@ -132,6 +163,7 @@ void QV_insert_left(void *operand, void *insertee) {
     make_lone(new_oper);
     return;
   }
+  qv_check::Insert("QV_insert_left", oper, new_oper, qv_check::Way::kPrev);
   QV_operand *oper_prev = as_operand(oper->QV_prev);
   new_oper->QV_prev = oper_prev;
   new_oper->QV_next = oper;
@@ -151,6 +183,7 @@ void QV_insert_right(void *operand, void *insertee) {
     make_lone(new_oper);
     return;
   }
+  qv_check::Insert("QV_insert_right", oper, new_oper, qv_check::Way::kNext);
   QV_operand *oper_next = as_operand(oper->QV_next);
   new_oper->QV_prev = oper;
   new_oper->QV_next = oper_next;
@@ -167,6 +200,7 @@ int32_t QV_drop(void *operand) {
   if (oper == nullptr) {
     return -1;
   }
+  qv_check::Unlink("QV_drop", oper);
   return join_neighbours(oper);
 }
 
@@ -175,13 +209,16 @@ int32_t QV_erase(void *operand) {
   if (oper == nullptr) {
     return -1;
   }
+  qv_check::Unlink("QV_erase", oper);
   const int32_t status = join_neighbours(oper);
   std::free(oper);
   return status;
 }
 
 void QV_free(void *operand) {
-  QV_operand *cur_oper = as_operand(QV_get_first(operand));
+  QV_CHECK_WALK(back, "QV_free", operand, nullptr, kPrev, operand, nullptr);
+  QV_operand *cur_oper = first_or_null(as_operand(operand), back);
+  qv_check::Free(operand, cur_oper);
   while (cur_oper != nullptr) {
     QV_operand *oper_next = as_operand(cur_oper->QV_next);
     std::free(cur_oper);
@@ -195,13 +232,20 @@ void QV_free(void *operand) {
 // this frame to the caller, which the unwind tables of the build allow.
 void QV_iterate(void *operand, void *user_pointer,
                 QV_visit_function user_function) {
-  QV_operand *cur_oper = as_operand(QV_get_first(operand));
+  qv_check::Iterate(operand, user_pointer, user_function);
+  QV_CHECK_WALK(back, "QV_iterate", operand, user_pointer, kPrev, operand,
+                nullptr);
+  QV_operand *cur_oper = first_or_null(as_operand(operand), back);
+  QV_CHECK_WALK(walk, "QV_iterate", operand, user_pointer, kNext, cur_oper,
+                nullptr);
   while (cur_oper != nullptr) {
     // Read before the call: the visit function may drop or erase cur_oper.
     QV_operand *oper_next = as_operand(cur_oper->QV_next);
     if (user_function(cur_oper, user_pointer) == -1) {
       return;
     }
+    qv_check::Visited(operand, cur_oper, oper_next);
+    qv_check::Step(walk, oper_next);
     cur_oper = oper_next;
   }
 }

@@ -29,7 +29,8 @@ arch=$(dpkg --print-architecture)
 runtime="$work/debs/libqv${major}_${version}_$arch.deb"
 dev="$work/debs/libqv-dev_${version}_$arch.deb"
 dbgsym="$work/debs/libqv${major}-dbgsym_${version}_$arch.ddeb"
-for deb in "$runtime" "$dev" "$dbgsym"; do
+checked="$work/debs/libqv-checked_${version}_$arch.deb"
+for deb in "$runtime" "$dev" "$dbgsym" "$checked"; do
 	[ -f "$deb" ] || { ls "$work/debs" >&2; fail "no package $deb"; }
 done
 
@@ -42,7 +43,7 @@ files() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort
 # dpkg-shlibdeps computes it from what the library imports.
 field "$runtime" Depends | grep -q '^libc6 (>= [0-9.]*)$' ||
 	fail "libqv$major must depend on a libc6 version alone: $(field "$runtime" Depends)"
-for deb in "$runtime" "$dev" "$dbgsym"; do
+for deb in "$runtime" "$dev" "$dbgsym" "$checked"; do
 	[ "$(field "$deb" Architecture)" = "$arch" ] || fail "$deb is not built for $arch"
 done
 [ "$(field "$runtime" Description | head -n 1)" != "$(field "$dev" Description | head -n 1)" ] ||
@@ -98,8 +99,39 @@ for wanted in "usr/$libdir/libqv.so" usr/include/QV.h usr/include/QV.hpp usr/inc
 	usr/share/man/man3/QV_iterate.3.gz usr/share/man/man3/QV_insert_right.3.gz; do
 	files "$dev" | grep -qx "$wanted" || fail "libqv-dev lacks $wanted"
 done
-files "$dev" | grep -q "libqv.so.$major" && fail "libqv-dev holds the runtime library"
+# (its gdb script is named after the library, so match the library alone)
+files "$dev" | grep -qE "/libqv\.so\.$major[.0-9]*\$" && fail "libqv-dev holds the runtime library"
 files "$dev" | grep -q '\.3$' && fail "libqv-dev holds an uncompressed man page"
+
+# ---- libqv-checked: the checked flavour in its own folder ----
+[ "$(field "$checked" Package)" = libqv-checked ] || fail "checked package name"
+field "$checked" Depends | grep -q '^libc6 (>= [0-9.]*)$' ||
+	fail "libqv-checked must depend on a libc6 version alone: $(field "$checked" Depends)"
+[ "$(files "$checked")" = "$(printf '%s\n' "usr/$libdir/qv/checked/libqv.so.$major" \
+	"usr/$libdir/qv/checked/libqv.so.$version" \
+	"usr/share/doc/libqv-checked/changelog.gz" "usr/share/doc/libqv-checked/copyright" \
+	"usr/share/gdb/auto-load/usr/$libdir/qv/checked/libqv.so.$version-gdb.py" | sort)" ] ||
+	{ files "$checked" >&2; fail "libqv-checked holds more or less than its library and gdb commands"; }
+files "$dev" | grep -qx "usr/share/gdb/auto-load/usr/$libdir/libqv.so.$version-gdb.py" ||
+	fail "libqv-dev lacks the gdb commands"
+dpkg-deb -x "$checked" "$work/root"
+readelf -SW "$work/root/usr/$libdir/qv/checked/libqv.so.$version" | grep -qE '\.(symtab|debug_info) ' &&
+	fail "the checked library is not stripped"
+
+# A program built against the packages: its one bad call passes unseen on
+# the default flavour and is named, then aborts, on the checked one.
+${CC:-cc} -o "$work/bad_call" "$source/tests/checked/bad_call.c" \
+	-I"$work/root/usr/include" -L"$work/root/usr/$libdir" -lqv
+LD_LIBRARY_PATH="$work/root/usr/$libdir" "$work/bad_call" >/dev/null ||
+	fail "the default flavour stopped the program"
+status=0
+# exec, so that only the program writes to the captured standard error.
+(LD_LIBRARY_PATH="$work/root/usr/$libdir/qv/checked" exec "$work/bad_call" >/dev/null 2>"$work/stderr") ||
+	status=$?
+[ $status -eq 134 ] || fail "on the checked flavour it ended with $status, not SIGABRT"
+grep -qE '^libqv: QV_drop\(0x[0-9a-f]+\): its QV_prev 0x[0-9a-f]+ has QV_next 0x[0-9a-f]+, not it$' \
+	"$work/stderr" && [ "$(wc -l <"$work/stderr")" = 1 ] ||
+	{ cat "$work/stderr" >&2; fail "the checked flavour did not name the bad call"; }
 
 record_layout "$work" "$work/root/usr" "$libdir" shared
 echo "the Debian packages hold what they promise"

@@ -27,13 +27,20 @@ else
 	library=libqv.a
 	libraries=libqv.a
 fi
-libdir=$(cd "$root" && find . -name "$library" | sed 's|^\./||; s|/[^/]*$||')
+libdir=$(cd "$root" && find . -name "$library" -not -path '*/checked/*' | sed 's|^\./||; s|/[^/]*$||')
 [ -n "$libdir" ] || { echo "FAIL: no $library installed" >&2; exit 1; }
 # One per-configuration target file, named after the build type.
 per_config=$(cd "$root/$libdir/cmake/qv" && ls qvTargets-*.cmake)
 actual=$(cd "$root" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort)
 expected=$(
 	for file in $libraries; do echo "$libdir/$file"; done
+	if [ "$kind" = shared ]; then
+		# The checked flavour, and the gdb commands for both flavours.
+		echo "$libdir/qv/checked/libqv.so.$version"
+		echo "$libdir/qv/checked/libqv.so.$major"
+		echo "share/gdb/auto-load$prefix/$libdir/libqv.so.$version-gdb.py"
+		echo "share/gdb/auto-load$prefix/$libdir/qv/checked/libqv.so.$version-gdb.py"
+	fi
 	for header in QV.h QV.hpp QV_types.h QV_algorithms.h; do echo "include/$header"; done
 	for file in qvConfig.cmake qvConfigVersion.cmake qvTargets.cmake "$per_config"; do
 		echo "$libdir/cmake/qv/$file"

@@ -1,0 +1,23 @@
+#!/bin/sh
+# The checked build's boundary: the same ten undecorated exports and SONAME
+# as the default build (checked by the default build's own script), libc
+# alone needed, and nothing imported but free() and what a report needs.
+#   usage: boundary.sh CHECKED_LIBRARY SONAME ABI_SCRIPT [--instrumented]
+set -eu
+lib=$1
+soname=$2
+script=$3
+mode=${4:-}
+sh "$script" "$lib" "$soname" --instrumented
+[ "$mode" = --instrumented ] && exit 0
+
+needed=$(readelf -dW "$lib" | awk '/\(NEEDED\)/ {print $NF}')
+[ "$needed" = "[libc.so.6]" ] || { echo "FAIL: NEEDED must be libc.so.6 alone: $needed" >&2; exit 1; }
+allowed='abort fflush fprintf free snprintf stderr strcmp vsnprintf'
+for symbol in $(nm -D --undefined-only "$lib" | awk '$1 == "U" {sub(/@.*/, "", $2); print $2}'); do
+	case " $allowed " in
+	*" $symbol "*) ;;
+	*) echo "FAIL: the checked build imports $symbol" >&2; exit 1 ;;
+	esac
+done
+echo "the checked build exports the ten operations and imports only from libc: $allowed"
