@@ -195,15 +195,26 @@ void QV_free(void *operand) {
 // this frame to the caller, which the unwind tables of the build allow.
 void QV_iterate(void *operand, void *user_pointer,
                 QV_visit_function user_function) {
-  QV_operand *cur_oper = as_operand(QV_get_first(operand));
-  while (cur_oper != nullptr) {
+  QV_operand *cur_oper = as_operand(operand);
+  if (cur_oper == nullptr) {
+    return;
+  }
+  // Most visits start at the head: the walk back to it is laid out off the
+  // straight path, so they enter the loop without a taken branch.
+  if (__builtin_expect(cur_oper->QV_prev != nullptr, 0)) {
+    cur_oper = as_operand(QV_get_first(cur_oper->QV_prev));
+  }
+  // Both ways out are tested at the bottom, after the call: one taken
+  // branch per element, as in the plainest compiled loop. Written as a
+  // stop inside the body, the compiler puts the element test at the top
+  // and the loop runs measurably slower.
+  int32_t status = 0;
+  do {
     // Read before the call: the visit function may drop or erase cur_oper.
     QV_operand *oper_next = as_operand(cur_oper->QV_next);
-    if (user_function(cur_oper, user_pointer) == -1) {
-      return;
-    }
+    status = user_function(cur_oper, user_pointer);
     cur_oper = oper_next;
-  }
+  } while (status != -1 && cur_oper != nullptr);
 }
 
 }  // extern "C"
