@@ -204,17 +204,22 @@ void QV_iterate(void *operand, void *user_pointer,
   if (__builtin_expect(cur_oper->QV_prev != nullptr, 0)) {
     cur_oper = as_operand(QV_get_first(cur_oper->QV_prev));
   }
-  // Both ways out are tested at the bottom, after the call: one taken
-  // branch per element, as in the plainest compiled loop. Written as a
-  // stop inside the body, the compiler puts the element test at the top
-  // and the loop runs measurably slower.
-  int32_t status = 0;
-  do {
+  // Two elements per round, as in the walks. Each call is followed by both
+  // tests of leaving, so the loop takes one branch per two elements. Written
+  // as a stop test inside a loop on the element, the compiler put the
+  // element test at the top, behind the jump back, and the loop ran
+  // measurably slower.
+  for (;;) {
     // Read before the call: the visit function may drop or erase cur_oper.
     QV_operand *oper_next = as_operand(cur_oper->QV_next);
-    status = user_function(cur_oper, user_pointer);
-    cur_oper = oper_next;
-  } while (status != -1 && cur_oper != nullptr);
+    if (user_function(cur_oper, user_pointer) == -1 || oper_next == nullptr) {
+      return;
+    }
+    cur_oper = as_operand(oper_next->QV_next);
+    if (user_function(oper_next, user_pointer) == -1 || cur_oper == nullptr) {
+      return;
+    }
+  }
 }
 
 }  // extern "C"
