@@ -155,6 +155,22 @@ std::vector<size_t> InteriorPicks(size_t n, bool shuffled, size_t count) {
 
 constexpr size_t kPicks = 4096;
 
+// One list of each size and layout for every relinking contender whose
+// record it fits (the library's record is insque's too). Relinking leaves
+// it as it was, and each contender then finds the same elements in the
+// same state of the caches and TLB, whichever ran before it: at N =
+// 1,000,000, lists of their own made the ratios swing by 20 percent.
+std::shared_ptr<QvList> SharedList(size_t n, bool shuffled) {
+  static std::map<std::pair<size_t, bool>, std::weak_ptr<QvList>> lists;
+  std::weak_ptr<QvList> &slot = lists[{n, shuffled}];
+  std::shared_ptr<QvList> list = slot.lock();
+  if (list == nullptr) {
+    list = std::make_shared<QvList>(n, shuffled);
+    slot = list;
+  }
+  return list;
+}
+
 // ---- The library and its limit ----
 
 void AddLibrary(size_t n, bool shuffled) {
@@ -280,19 +296,19 @@ void AddLibrary(size_t n, bool shuffled) {
   auto picks =
       std::make_shared<std::vector<size_t>>(InteriorPicks(n, shuffled, kPicks));
   Add("relink", "limit", n, shuffled, [=] {
-    auto l = list();
+    auto l = SharedList(n, shuffled);
     return Timed(kPicks, [l, picks] {
       for (size_t p : *picks) InlineRelink(&l->storage[p]);
     });
   });
   Add("relink", "qv", n, shuffled, [=] {
-    auto l = list();
+    auto l = SharedList(n, shuffled);
     return Timed(kPicks, [l, picks] {
       for (size_t p : *picks) Relink(&l->storage[p]);
     });
   });
   Add("relink", "qv_left", n, shuffled, [=] {
-    auto l = list();
+    auto l = SharedList(n, shuffled);
     return Timed(kPicks, [l, picks] {
       for (size_t p : *picks) {
         Item *item = &l->storage[p];
@@ -370,7 +386,7 @@ void AddControl(size_t n, bool shuffled) {
   auto picks =
       std::make_shared<std::vector<size_t>>(InteriorPicks(n, shuffled, kPicks));
   Add("relink", "control", n, shuffled, [=] {
-    auto l = list();
+    auto l = SharedList(n, shuffled);
     return Timed(kPicks, [l, picks] {
       for (size_t p : *picks) ControlRelink(&l->storage[p]);
     });
@@ -528,11 +544,11 @@ void AddInsque(size_t n, bool shuffled) {
   auto picks =
       std::make_shared<std::vector<size_t>>(InteriorPicks(n, shuffled, kPicks));
   Add("relink", "insque", n, shuffled, [=] {
-    auto l = list();
+    auto l = SharedList(n, shuffled);
     return Timed(kPicks, [l, picks] {
       for (size_t p : *picks) {
-        QItem *e = &l->storage[p];
-        QItem *prev = e->prev;
+        void *e = &l->storage[p];
+        void *prev = l->storage[p].link.QV_prev;
         remque(e);
         insque(e, prev);
       }
@@ -838,6 +854,7 @@ const Pair kPairs[] = {
     {"append_tail", "qv", "limit"},
     {"append_tail", "qv", "control"},
     {"append_tail", "qv", "insque"},
+    {"append_tail", "qv", "std_list"},
     {"append_head", "qv", "limit"},
     {"append_head", "qv", "control"},
     {"relink", "qv", "limit"},
