@@ -201,7 +201,8 @@ void QV_iterate(void *operand, void *user_pointer,
   }
   // Most visits start at the head: the walk back to it is laid out off the
   // straight path, so they enter the loop without a taken branch.
-  if (__builtin_expect(cur_oper->QV_prev != nullptr, 0)) {
+  const bool not_head = cur_oper->QV_prev != nullptr;
+  if (__builtin_expect(static_cast<long>(not_head), 0L) != 0L) {
     cur_oper = as_operand(QV_get_first(cur_oper->QV_prev));
   }
   // Two elements per round, as in the walks. Each call is followed by both
