@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "control.h"
 #include "ops.hpp"
 
 namespace qv_bench {
@@ -48,11 +49,32 @@ void Walks() {
   });
 }
 
+// Elements more in a long visit than in a short one: the difference of
+// their counts, divided by this, is the cost of one more element, without
+// the fixed cost of a call.
+constexpr size_t kExtraElements = kWalks * (kLength - kLength / 2);
+
 void Visits() {
   QvList list(kLength, false);
+  QvList half(kLength / 2, false);
   long sum = 0;
+  // Binds each library's entries first, so no lookup of the dynamic linker
+  // lands in a count.
+  QV_iterate(half.head, &sum, AddPayload);
+  control_iterate(half.head, &sum, AddPayload);
   Measure("iterate.qv", [&] {
     for (int i = 0; i < kWalks; ++i) QV_iterate(list.head, &sum, AddPayload);
+  });
+  Measure("iterate.qv_half", [&] {
+    for (int i = 0; i < kWalks; ++i) QV_iterate(half.head, &sum, AddPayload);
+  });
+  Measure("iterate.control", [&] {
+    for (int i = 0; i < kWalks; ++i)
+      control_iterate(list.head, &sum, AddPayload);
+  });
+  Measure("iterate.control_half", [&] {
+    for (int i = 0; i < kWalks; ++i)
+      control_iterate(half.head, &sum, AddPayload);
   });
   Measure("iterate.inline", [&] {
     for (int i = 0; i < kWalks; ++i) InlineIterate(list.head, &sum, AddPayload);
@@ -143,5 +165,6 @@ int main() {
   qv_bench::AppendsThroughHead();
   // Read by instruction_gate.sh to turn loop totals into per-call figures.
   std::printf("calls %zu\n", qv_bench::kCalls);
+  std::printf("extra_elements %zu\n", qv_bench::kExtraElements);
   return 0;
 }

@@ -13,6 +13,7 @@ LD_LIBRARY_PATH="$build" valgrind --tool=callgrind --callgrind-out-file="$work/o
 	"$build/bench/qv_instruction_counts" >"$work/stdout" 2>"$work/stderr" ||
 	{ cat "$work/stderr" >&2; exit 1; }
 calls=$(awk '$1 == "calls" {print $2}' "$work/stdout")
+extra=$(awk '$1 == "extra_elements" {print $2}' "$work/stdout")
 
 for dump in "$work"/out.*; do
 	name=$(sed -n 's/^desc: Trigger: Client Request: //p' "$dump")
@@ -20,14 +21,15 @@ for dump in "$work"/out.*; do
 	echo "$name $total"
 done >"$work/counts"
 
-awk -v calls="$calls" '
+awk -v calls="$calls" -v extra="$extra" '
 	{ ir[$1] = $2 }
 	function ratio(what, a, b, bound) { row(what, ir[a] / ir[b], "x", bound) }
 	function per_call(what, a, base, bound) { row(what, (ir[a] - ir[base]) / calls, "", bound) }
+	function per_element(what, long, short) { return (ir[long] - ir[short]) / extra }
 	function row(what, value, unit, bound) {
 		ok = bound == "" || value <= bound + 1e-9
 		printf "| %-46s | %8.3f%-1s | %-7s | %-4s |\n", what, value, unit,
-			bound == "" ? "-" : "<= " bound, bound == "" ? "info" : ok ? "ok" : "FAIL"
+			bound == "" ? "-" : sprintf("<= %.4g", bound), bound == "" ? "info" : ok ? "ok" : "FAIL"
 		if (!ok) failed = 1
 	}
 	END {
@@ -36,6 +38,10 @@ awk -v calls="$calls" '
 		ratio("QV_get_last / inline loop", "walk_last.qv", "walk_last.inline", 1.02)
 		ratio("QV_get_first / inline loop", "walk_first.qv", "walk_first.inline", 1.02)
 		ratio("QV_iterate / inline loop, same fn pointer", "iterate.qv", "iterate.inline", 1.05)
+		# The control is the obvious loop built plainly in its own object.
+		control = per_element("", "iterate.control", "iterate.control_half")
+		row("control loop, per element visited", control, "", "")
+		row("QV_iterate, per element visited", per_element("", "iterate.qv", "iterate.qv_half"), "", control)
 		per_call("QV_append through the tail, per call", "append_tail.qv", "append_tail.baseline", 17)
 		per_call("inline link at the tail, per call", "append_tail.inline", "append_tail.baseline", "")
 		per_call("QV_drop + QV_insert_right, per pair", "relink.qv", "relink.baseline", 33)

@@ -15,6 +15,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "control.h"
+
 namespace qv_bench {
 
 // Every contender's element keeps its payload at offset 16, behind two
@@ -52,6 +54,12 @@ inline T *After(T *start, const void *previous) {
   Launder(zero);
   return reinterpret_cast<T *>(reinterpret_cast<uintptr_t>(start) +
                                (reinterpret_cast<uintptr_t>(previous) & zero));
+}
+
+// The same for a visit, whose result is a sum.
+template <typename T>
+inline T *After(T *start, long previous) {
+  return After(start, reinterpret_cast<const void *>(previous));
 }
 
 // ---- Layouts: link order equal to address order, or shuffled ----
@@ -175,6 +183,15 @@ inline void AppendThroughTail(std::vector<Item> &items) {
   Keep(tail);
 }
 
+inline void ControlAppendThroughTail(std::vector<Item> &items) {
+  void *tail = &items[0];
+  for (size_t i = 1; i < items.size(); ++i) {
+    control_append(tail, &items[i]);
+    tail = &items[i];
+  }
+  Keep(tail);
+}
+
 inline void InlineAppendThroughTail(std::vector<Item> &items) {
   Item *tail = &items[0];
   for (size_t i = 1; i < items.size(); ++i) {
@@ -187,6 +204,11 @@ inline void InlineAppendThroughTail(std::vector<Item> &items) {
 
 inline void AppendThroughHead(std::vector<Item> &items) {
   for (size_t i = 1; i < items.size(); ++i) QV_append(&items[0], &items[i]);
+}
+
+inline void ControlAppendThroughHead(std::vector<Item> &items) {
+  for (size_t i = 1; i < items.size(); ++i)
+    control_append(&items[0], &items[i]);
 }
 
 inline void InlineAppendThroughHead(std::vector<Item> &items) {
@@ -204,6 +226,12 @@ inline void Relink(Item *item) {
   void *prev = item->link.QV_prev;
   QV_drop(item);
   QV_insert_right(prev, item);
+}
+
+inline void ControlRelink(Item *item) {
+  void *prev = item->link.QV_prev;
+  control_drop(item);
+  control_insert_right(prev, item);
 }
 
 inline void InlineRelink(Item *item) {
@@ -250,6 +278,13 @@ inline void EraseFresh(Item *at) {
   if (item == nullptr) std::abort();
   QV_insert_right(at, item);
   QV_erase(item);
+}
+
+inline void ControlEraseFresh(Item *at) {
+  auto *item = static_cast<Item *>(std::malloc(sizeof(Item)));
+  if (item == nullptr) std::abort();
+  control_insert_right(at, item);
+  control_erase(item);
 }
 
 inline void InlineEraseFresh(Item *at) {

@@ -3,7 +3,10 @@
 // insque/remque, boost::intrusive::list and std::list.
 //
 //   qv_bench [google benchmark flags]   absolute times, ns per element
-//   qv_bench --paired [--rounds=N]      median ratios of paired bursts
+//   qv_bench --paired [--rounds=N] [--chart=FILE]
+//                                       median ratios of paired bursts, and
+//                                       ns per element for the chart
+//                  [--only=visit,relink] only these operations
 //
 // Every contender runs the same work on the same layout: N elements in one
 // array, linked in address order or in a shuffled order. Peers missing at
@@ -152,6 +155,22 @@ std::vector<size_t> InteriorPicks(size_t n, bool shuffled, size_t count) {
 
 constexpr size_t kPicks = 4096;
 
+// One list of each size and layout for every relinking contender whose
+// record it fits (the library's record is insque's too). Relinking leaves
+// it as it was, and each contender then finds the same elements in the
+// same state of the caches and TLB, whichever ran before it: at N =
+// 1,000,000, lists of their own made the ratios swing by 20 percent.
+std::shared_ptr<QvList> SharedList(size_t n, bool shuffled) {
+  static std::map<std::pair<size_t, bool>, std::weak_ptr<QvList>> lists;
+  std::weak_ptr<QvList> &slot = lists[{n, shuffled}];
+  std::shared_ptr<QvList> list = slot.lock();
+  if (list == nullptr) {
+    list = std::make_shared<QvList>(n, shuffled);
+    slot = list;
+  }
+  return list;
+}
+
 // ---- The library and its limit ----
 
 void AddLibrary(size_t n, bool shuffled) {
@@ -185,25 +204,30 @@ void AddLibrary(size_t n, bool shuffled) {
     });
   });
 
+  // Visits are chained the same way: each starts from the head as the
+  // previous visit's sum leaves it, so the end of one visit cannot overlap
+  // the start of the next.
   Add("visit", "limit", n, shuffled, [=] {
     auto l = list();
-    return Timed(n, [l] {
+    return Timed(n, [l, last = 0L]() mutable {
       long sum = 0;
-      InlineIterate(l->head, &sum, AddPayload);
-      Keep(sum);
+      InlineIterate(After(l->head, last), &sum, AddPayload);
+      last = sum;
     });
   });
   Add("visit", "qv", n, shuffled, [=] {
     auto l = list();
-    return Timed(n, [l] {
+    return Timed(n, [l, last = 0L]() mutable {
       long sum = 0;
-      QV_iterate(l->head, &sum, AddPayload);
-      Keep(sum);
+      QV_iterate(After(l->head, last), &sum, AddPayload);
+      last = sum;
     });
   });
   Add("visit", "qv_for_each", n, shuffled, [=] {
     auto l = list();
-    return Timed(n, [l] { Keep(ForEachSum(l->head)); });
+    return Timed(n, [l, last = 0L]() mutable {
+      last = ForEachSum(After(l->head, last));
+    });
   });
 
   Add("sum_loop", "limit", n, shuffled, [=] {
@@ -272,19 +296,19 @@ void AddLibrary(size_t n, bool shuffled) {
   auto picks =
       std::make_shared<std::vector<size_t>>(InteriorPicks(n, shuffled, kPicks));
   Add("relink", "limit", n, shuffled, [=] {
-    auto l = list();
+    auto l = SharedList(n, shuffled);
     return Timed(kPicks, [l, picks] {
       for (size_t p : *picks) InlineRelink(&l->storage[p]);
     });
   });
   Add("relink", "qv", n, shuffled, [=] {
-    auto l = list();
+    auto l = SharedList(n, shuffled);
     return Timed(kPicks, [l, picks] {
       for (size_t p : *picks) Relink(&l->storage[p]);
     });
   });
   Add("relink", "qv_left", n, shuffled, [=] {
-    auto l = list();
+    auto l = SharedList(n, shuffled);
     return Timed(kPicks, [l, picks] {
       for (size_t p : *picks) {
         Item *item = &l->storage[p];
@@ -314,6 +338,69 @@ void AddLibrary(size_t n, bool shuffled) {
   Add("free", "qv", n, shuffled, [=] {
     return Rebuilt(
         n, [n] { return MallocList(n); }, [](Item *head) { QV_free(head); });
+  });
+}
+
+// ---- The control: the obvious C code, built plainly in its own object ----
+
+void AddControl(size_t n, bool shuffled) {
+  auto list = [n, shuffled] { return std::make_shared<QvList>(n, shuffled); };
+  Add("walk_tail", "control", n, shuffled, [=] {
+    auto l = list();
+    return Timed(n, [l, end = static_cast<void *>(nullptr)]() mutable {
+      end = control_get_last(After<void>(l->head, end));
+    });
+  });
+  Add("walk_head", "control", n, shuffled, [=] {
+    auto l = list();
+    return Timed(n, [l, end = static_cast<void *>(nullptr)]() mutable {
+      end = control_get_first(After<void>(l->tail, end));
+    });
+  });
+  Add("visit", "control", n, shuffled, [=] {
+    auto l = list();
+    return Timed(n, [l, last = 0L]() mutable {
+      long sum = 0;
+      control_iterate(After(l->head, last), &sum, AddPayload);
+      last = sum;
+    });
+  });
+  auto batches = [n] { return std::make_shared<Batches<Item>>(n); };
+  Add("append_tail", "control", n, shuffled, [=] {
+    auto b = batches();
+    return Rebuilt(
+        b->Elements(), [b] { return b->Reset(); },
+        [](Batches<Item> *bb) {
+          for (auto &v : bb->lists) ControlAppendThroughTail(v);
+        });
+  });
+  if (n <= 1000) {
+    auto v = std::make_shared<std::vector<Item>>(n);
+    Add("append_head", "control", n, shuffled, [=] {
+      return Timed(n, [v] {
+        ResetLinks(*v);
+        ControlAppendThroughHead(*v);
+      });
+    });
+  }
+  auto picks =
+      std::make_shared<std::vector<size_t>>(InteriorPicks(n, shuffled, kPicks));
+  Add("relink", "control", n, shuffled, [=] {
+    auto l = SharedList(n, shuffled);
+    return Timed(kPicks, [l, picks] {
+      for (size_t p : *picks) ControlRelink(&l->storage[p]);
+    });
+  });
+  Add("erase", "control", n, shuffled, [=] {
+    auto l = list();
+    return Timed(kPicks, [l, picks] {
+      for (size_t p : *picks) ControlEraseFresh(&l->storage[p]);
+    });
+  });
+  Add("free", "control", n, shuffled, [=] {
+    return Rebuilt(
+        n, [n] { return MallocList(n); },
+        [](Item *head) { control_free(head); });
   });
 }
 
@@ -359,13 +446,14 @@ void AddTailq(size_t n, bool shuffled) {
   });
   Add("visit", "tailq", n, shuffled, [=] {
     auto l = list();
-    return Timed(n, [l] {
+    return Timed(n, [l, last = 0L]() mutable {
       long sum = 0;
       QV_visit_function fn = AddPayload;
       Launder(fn);
-      TItem *e;
-      TAILQ_FOREACH(e, &l->head, entry) fn(e, &sum);
-      Keep(sum);
+      for (TItem *e = After(TAILQ_FIRST(&l->head), last); e != nullptr;
+           e = TAILQ_NEXT(e, entry))
+        fn(e, &sum);
+      last = sum;
     });
   });
   Add("append_tail", "tailq", n, shuffled, [=] {
@@ -456,11 +544,11 @@ void AddInsque(size_t n, bool shuffled) {
   auto picks =
       std::make_shared<std::vector<size_t>>(InteriorPicks(n, shuffled, kPicks));
   Add("relink", "insque", n, shuffled, [=] {
-    auto l = list();
+    auto l = SharedList(n, shuffled);
     return Timed(kPicks, [l, picks] {
       for (size_t p : *picks) {
-        QItem *e = &l->storage[p];
-        QItem *prev = e->prev;
+        void *e = &l->storage[p];
+        void *prev = l->storage[p].link.QV_prev;
         remque(e);
         insque(e, prev);
       }
@@ -502,12 +590,12 @@ void AddStdList(size_t n, bool shuffled) {
   auto list = [n, shuffled] { return std::make_shared<StdList>(n, shuffled); };
   Add("visit", "std_list", n, shuffled, [=] {
     auto l = list();
-    return Timed(n, [l] {
+    return Timed(n, [l, last = 0L]() mutable {
       long sum = 0;
       QV_visit_function fn = AddPayload;
       Launder(fn);
-      for (Item &item : l->list) fn(&item, &sum);
-      Keep(sum);
+      for (Item &item : *After(&l->list, last)) fn(&item, &sum);
+      last = sum;
     });
   });
   Add("sum_loop", "std_list", n, shuffled, [=] {
@@ -575,12 +663,12 @@ void AddBoost(size_t n, bool shuffled) {
   };
   Add("visit", "boost_intrusive", n, shuffled, [=] {
     auto l = list();
-    return Timed(n, [l] {
+    return Timed(n, [l, last = 0L]() mutable {
       long sum = 0;
       QV_visit_function fn = AddPayload;
       Launder(fn);
-      for (BItem &item : l->list) fn(&item, &sum);
-      Keep(sum);
+      for (BItem &item : *After(&l->list, last)) fn(&item, &sum);
+      last = sum;
     });
   });
   Add("sum_loop", "boost_intrusive", n, shuffled, [=] {
@@ -622,19 +710,29 @@ void AddBoost(size_t n, bool shuffled) {
 // ---- glib's GList ----
 
 #if QV_BENCH_HAVE_GLIB
-void AddPayloadG(gpointer data, gpointer sum) { AddPayload(data, sum); }
+// The visit functions do their work themselves: a wrapper around
+// AddPayload would add a jump per element to GList's side only.
+void AddPayloadG(gpointer data, gpointer sum) {
+  *static_cast<long *>(sum) += static_cast<Item *>(data)->payload;
+}
+void AddDataG(gpointer data, gpointer sum) {
+  *static_cast<long *>(sum) += static_cast<long>(GPOINTER_TO_SIZE(data));
+}
 
+// GList nodes hold their payload either through `data`, pointing at an
+// Item (one more dependent load per element than an intrusive list), or
+// in `data` itself, as GList is often used for small values.
 struct GListFix {
   std::vector<Item> items;
   std::vector<GList> nodes;
   GList *head = nullptr;
   GList *tail = nullptr;
-  GListFix(size_t n, bool shuffled) : items(n), nodes(n) {
+  GListFix(size_t n, bool shuffled, bool in_data) : items(n), nodes(n) {
     GList *prev = nullptr;
     for (size_t i : LinkOrder(n, shuffled)) {
       items[i].payload = static_cast<long>(i);
       GList *node = &nodes[i];
-      node->data = &items[i];
+      node->data = in_data ? GSIZE_TO_POINTER(i) : &items[i];
       node->prev = prev;
       node->next = nullptr;
       if (prev != nullptr) prev->next = node;
@@ -646,7 +744,9 @@ struct GListFix {
 };
 
 void AddGlib(size_t n, bool shuffled) {
-  auto list = [n, shuffled] { return std::make_shared<GListFix>(n, shuffled); };
+  auto list = [n, shuffled](bool in_data = false) {
+    return std::make_shared<GListFix>(n, shuffled, in_data);
+  };
   Add("walk_tail", "glist", n, shuffled, [=] {
     auto l = list();
     return Timed(n, [l, end = static_cast<GList *>(nullptr)]() mutable {
@@ -661,10 +761,18 @@ void AddGlib(size_t n, bool shuffled) {
   });
   Add("visit", "glist", n, shuffled, [=] {
     auto l = list();
-    return Timed(n, [l] {
+    return Timed(n, [l, last = 0L]() mutable {
       long sum = 0;
-      g_list_foreach(l->head, AddPayloadG, &sum);
-      Keep(sum);
+      g_list_foreach(After(l->head, last), AddPayloadG, &sum);
+      last = sum;
+    });
+  });
+  Add("visit", "glist_data", n, shuffled, [=] {
+    auto l = list(true);
+    return Timed(n, [l, last = 0L]() mutable {
+      long sum = 0;
+      g_list_foreach(After(l->head, last), AddDataG, &sum);
+      last = sum;
     });
   });
   if (n <= 1000) {
@@ -685,6 +793,7 @@ void AddAll() {
   for (size_t n : {size_t{16}, size_t{1000}, size_t{1000000}}) {
     for (bool shuffled : {false, true}) {
       AddLibrary(n, shuffled);
+      AddControl(n, shuffled);
       AddTailq(n, shuffled);
       AddInsque(n, shuffled);
       AddStdList(n, shuffled);
@@ -715,7 +824,7 @@ void RegisterAll() {
   }
 }
 
-// ---- Paired bursts: the ratio of two contenders, measured side by side ----
+// ---- Paired bursts: ratios of contenders measured side by side ----
 
 struct Pair {
   std::string group;
@@ -723,22 +832,39 @@ struct Pair {
   std::string reference;
 };
 
+// "control" is the obvious C code built plainly in a shared object of its
+// own (control.c): the library must not trail it.
 const Pair kPairs[] = {
     {"walk_tail", "qv", "limit"},
+    {"walk_tail", "qv", "control"},
     {"walk_head", "qv", "limit"},
+    {"walk_head", "qv", "control"},
     {"visit", "qv", "limit"},
+    {"visit", "control", "limit"},
+    {"visit", "glist", "limit"},
+    {"visit", "glist_data", "limit"},
+    {"visit", "qv", "control"},
     {"visit", "qv", "glist"},
+    {"visit", "qv", "glist_data"},
     {"visit", "qv_for_each", "qv"},
     {"sum_loop", "qv_range_for", "limit_read_ahead"},
     {"sum_loop", "qv_range_for", "limit"},
     {"sum_loop", "qv_range_for", "std_list"},
     {"sum_loop", "qv_range_for", "boost_intrusive"},
     {"append_tail", "qv", "limit"},
+    {"append_tail", "qv", "control"},
     {"append_tail", "qv", "insque"},
+    {"append_tail", "qv", "std_list"},
     {"append_head", "qv", "limit"},
-    {"relink", "qv", "insque"},
+    {"append_head", "qv", "control"},
     {"relink", "qv", "limit"},
+    {"relink", "insque", "limit"},
+    {"relink", "qv", "control"},
+    {"relink", "qv", "insque"},
+    {"erase", "qv", "control"},
+    {"erase", "qv", "insque"},
     {"free", "qv", "limit"},
+    {"free", "qv", "control"},
 };
 
 const Case *Find(const std::string &group, const std::string &contender,
@@ -759,53 +885,116 @@ size_t Calibrate(Runner &runner) {
   return reps;
 }
 
-int RunPaired(int rounds) {
-  // Both contenders of a pair run on the same core: a migration between
-  // bursts would compare two machines.
+double Quantile(std::vector<double> values, double q) {
+  std::sort(values.begin(), values.end());
+  return values[static_cast<size_t>(q * static_cast<double>(values.size() - 1) +
+                                    0.5)];
+}
+
+// Every contender of an operation that some pair names runs in each round,
+// one ~1 ms burst each, in a fresh random order every round, so that drift,
+// a neighbour's load and what the previous burst left in the caches hit
+// them all alike. Each pair's ratio
+// is the median of its per-round ratios. Medians of the nanoseconds per
+// element go to `chart` (if given) for bench/chart.gp.
+int RunPaired(int rounds, const char *chart, const std::string &only) {
+  // All contenders run on the same core: a migration between bursts would
+  // compare two machines. bench/run.sh picks the core with taskset.
   cpu_set_t one;
   CPU_ZERO(&one);
   CPU_SET(sched_getcpu(), &one);
   sched_setaffinity(0, sizeof one, &one);
-  std::printf(
-      "| operation | N | layout | contender / reference | median ratio | "
-      "spread (p25-p75) |\n|---|---|---|---|---|---|\n");
+  FILE *data = chart != nullptr ? std::fopen(chart, "w") : nullptr;
+  if (chart != nullptr && data == nullptr) {
+    std::perror(chart);
+    return 1;
+  }
+  if (data != nullptr)
+    std::fprintf(data, "# operation contender N layout ns_per_element\n");
+
+  const size_t sizes[] = {16, 1000, 1000000};
+  std::vector<std::string> lines[std::size(kPairs)];
+  std::vector<std::string> groups;
   for (const Pair &pair : kPairs) {
-    for (size_t n : {size_t{16}, size_t{1000}, size_t{1000000}}) {
+    if (std::find(groups.begin(), groups.end(), pair.group) == groups.end())
+      groups.push_back(pair.group);
+  }
+  for (const std::string &group : groups) {
+    if (!only.empty() &&
+        ("," + only + ",").find("," + group + ",") == std::string::npos)
+      continue;
+    std::vector<std::string> names;
+    for (const Pair &pair : kPairs) {
+      if (pair.group != group) continue;
+      for (const std::string *name : {&pair.contender, &pair.reference}) {
+        if (std::find(names.begin(), names.end(), *name) == names.end())
+          names.push_back(*name);
+      }
+    }
+    for (size_t n : sizes) {
       for (bool shuffled : {false, true}) {
-        const Case *a = Find(pair.group, pair.contender, n, shuffled);
-        const Case *b = Find(pair.group, pair.reference, n, shuffled);
-        if (a == nullptr || b == nullptr) continue;
-        auto ra = a->make();
-        auto rb = b->make();
-        const size_t reps_a = Calibrate(*ra);
-        const size_t reps_b = Calibrate(*rb);
-        std::vector<double> ratios;
-        for (int round = 0; round < rounds; ++round) {
-          // Alternate which goes first, so drift hits both alike.
-          double ta = 0, tb = 0;
-          if (round % 2 == 0) {
-            ta = ra->Run(reps_a);
-            tb = rb->Run(reps_b);
-          } else {
-            tb = rb->Run(reps_b);
-            ta = ra->Run(reps_a);
+        std::vector<std::string> here;
+        std::vector<std::unique_ptr<Runner>> runners;
+        for (const std::string &name : names) {
+          if (const Case *c = Find(group, name, n, shuffled)) {
+            here.push_back(name);
+            runners.push_back(c->make());
           }
-          const double per_a =
-              ta / static_cast<double>(reps_a * ra->ElementsPerRep());
-          const double per_b =
-              tb / static_cast<double>(reps_b * rb->ElementsPerRep());
-          ratios.push_back(per_a / per_b);
         }
-        std::sort(ratios.begin(), ratios.end());
-        std::printf("| %s | %zu | %s | %s / %s | %.3f | %.3f-%.3f |\n",
-                    pair.group.c_str(), n, a->Layout().c_str(),
-                    pair.contender.c_str(), pair.reference.c_str(),
-                    ratios[ratios.size() / 2], ratios[ratios.size() / 4],
-                    ratios[ratios.size() * 3 / 4]);
-        std::fflush(stdout);
+        if (runners.empty()) continue;
+        std::vector<size_t> reps;
+        for (auto &runner : runners) reps.push_back(Calibrate(*runner));
+        const size_t m = runners.size();
+        // ns[k][round]: nanoseconds per element of contender k.
+        std::vector<std::vector<double>> ns(m);
+        std::vector<size_t> turn(m);
+        std::iota(turn.begin(), turn.end(), size_t{0});
+        std::mt19937 random(static_cast<unsigned>(n) + shuffled);
+        for (int round = 0; round < rounds; ++round) {
+          std::shuffle(turn.begin(), turn.end(), random);
+          for (size_t k : turn) {
+            const double seconds = runners[k]->Run(reps[k]);
+            ns[k].push_back(
+                1e9 * seconds /
+                static_cast<double>(reps[k] * runners[k]->ElementsPerRep()));
+          }
+        }
+        const char *layout = shuffled ? "shuffled" : "ordered";
+        for (size_t k = 0; k < m; ++k) {
+          if (data != nullptr)
+            std::fprintf(data, "%s %s %zu %s %.4f\n", group.c_str(),
+                         here[k].c_str(), n, layout, Quantile(ns[k], 0.5));
+        }
+        for (size_t p = 0; p < std::size(kPairs); ++p) {
+          const Pair &pair = kPairs[p];
+          if (pair.group != group) continue;
+          const auto a = std::find(here.begin(), here.end(), pair.contender);
+          const auto b = std::find(here.begin(), here.end(), pair.reference);
+          if (a == here.end() || b == here.end()) continue;
+          const auto &na = ns[static_cast<size_t>(a - here.begin())];
+          const auto &nb = ns[static_cast<size_t>(b - here.begin())];
+          std::vector<double> ratios;
+          for (size_t r = 0; r < na.size(); ++r)
+            ratios.push_back(na[r] / nb[r]);
+          char line[256];
+          std::snprintf(line, sizeof line,
+                        "| %s | %zu | %s | %s / %s | %.3f | %.3f-%.3f |",
+                        group.c_str(), n, layout, pair.contender.c_str(),
+                        pair.reference.c_str(), Quantile(ratios, 0.5),
+                        Quantile(ratios, 0.25), Quantile(ratios, 0.75));
+          lines[p].push_back(line);
+        }
       }
     }
   }
+  std::printf(
+      "| operation | N | layout | contender / reference | median ratio | "
+      "spread (p25-p75) |\n|---|---|---|---|---|---|\n");
+  for (const auto &pair_lines : lines) {
+    for (const std::string &line : pair_lines)
+      std::printf("%s\n", line.c_str());
+  }
+  if (data != nullptr) std::fclose(data);
   return 0;
 }
 
@@ -816,8 +1005,12 @@ int main(int argc, char **argv) {
   qv_bench::AddAll();
   int rounds = 41;
   bool paired = false;
+  const char *chart = nullptr;
+  std::string only;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--paired") == 0) paired = true;
+    if (std::strncmp(argv[i], "--chart=", 8) == 0) chart = argv[i] + 8;
+    if (std::strncmp(argv[i], "--only=", 7) == 0) only = argv[i] + 7;
     if (std::strncmp(argv[i], "--rounds=", 9) == 0)
       rounds = std::atoi(argv[i] + 9);
   }
@@ -828,7 +1021,7 @@ int main(int argc, char **argv) {
   std::fprintf(stderr,
                "note: boost::intrusive not found at build time; skipped\n");
 #endif
-  if (paired) return qv_bench::RunPaired(rounds < 3 ? 3 : rounds);
+  if (paired) return qv_bench::RunPaired(rounds < 3 ? 3 : rounds, chart, only);
   qv_bench::RegisterAll();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -233,20 +233,39 @@ void QV_free(void *operand) {
 void QV_iterate(void *operand, void *user_pointer,
                 QV_visit_function user_function) {
   qv_check::Iterate(operand, user_pointer, user_function);
-  QV_CHECK_WALK(back, "QV_iterate", operand, user_pointer, kPrev, operand,
-                nullptr);
-  QV_operand *cur_oper = first_or_null(as_operand(operand), back);
+  QV_operand *cur_oper = as_operand(operand);
+  if (cur_oper == nullptr) {
+    return;
+  }
+  // Most visits start at the head: the walk back to it is laid out off the
+  // straight path, so they enter the loop without a taken branch.
+  const bool not_head = cur_oper->QV_prev != nullptr;
+  if (__builtin_expect(static_cast<long>(not_head), 0L) != 0L) {
+    QV_CHECK_WALK(back, "QV_iterate", operand, user_pointer, kPrev, operand,
+                  nullptr);
+    cur_oper = first_of(cur_oper, back);
+  }
   QV_CHECK_WALK(walk, "QV_iterate", operand, user_pointer, kNext, cur_oper,
                 nullptr);
-  while (cur_oper != nullptr) {
+  // Two elements per round, as in the walks. Each call is followed by both
+  // tests of leaving, so the loop takes one branch per two elements. Written
+  // as a stop test inside a loop on the element, the compiler put the
+  // element test at the top, behind the jump back, and the loop ran
+  // measurably slower.
+  for (;;) {
     // Read before the call: the visit function may drop or erase cur_oper.
     QV_operand *oper_next = as_operand(cur_oper->QV_next);
-    if (user_function(cur_oper, user_pointer) == -1) {
+    if (user_function(cur_oper, user_pointer) == -1 || oper_next == nullptr) {
       return;
     }
     qv_check::Visited(operand, cur_oper, oper_next);
     qv_check::Step(walk, oper_next);
-    cur_oper = oper_next;
+    cur_oper = as_operand(oper_next->QV_next);
+    if (user_function(oper_next, user_pointer) == -1 || cur_oper == nullptr) {
+      return;
+    }
+    qv_check::Visited(operand, oper_next, cur_oper);
+    qv_check::Step(walk, cur_oper);
   }
 }
 
