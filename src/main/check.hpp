@@ -153,12 +153,12 @@ inline void Iterate(const void *operand, const void *user_pointer,
 // The walk goes on from the successor it read before the visit, which the
 // visit function must leave linked: whatever it did, that element's
 // QV_prev then links back to it.
-inline void Visited(const void *operand, const QV_operand *cur_oper,
-                    const QV_operand *next_oper) {
-  if (next_oper == nullptr) return;
-  const QV_operand *prev = as_links(next_oper->QV_prev);
-  if (prev != nullptr && prev->QV_next != next_oper) {
-    VisitedFailed(operand, cur_oper, next_oper);
+inline void Visited(const void *operand, const QV_operand *visited,
+                    const QV_operand *successor) {
+  if (successor == nullptr) return;
+  const QV_operand *prev = as_links(successor->QV_prev);
+  if (prev != nullptr && prev->QV_next != successor) {
+    VisitedFailed(operand, visited, successor);
   }
 }
 
@@ -180,8 +180,8 @@ inline void Prepend(const QV_operand* /*oper*/,
 inline void Free(const void* /*operand*/, const QV_operand* /*head*/) {}
 inline void Iterate(const void* /*operand*/, const void* /*user_pointer*/,
                     QV_visit_function /*user_function*/) {}
-inline void Visited(const void* /*operand*/, const QV_operand* /*cur_oper*/,
-                    const QV_operand* /*next_oper*/) {}
+inline void Visited(const void* /*operand*/, const QV_operand* /*visited*/,
+                    const QV_operand* /*successor*/) {}
 
 inline void Hop(Walk& /*walk*/, const void* /*element*/) {}
 inline void Step(Walk& /*walk*/, const void* /*element*/) {}
