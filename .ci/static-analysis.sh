@@ -6,7 +6,7 @@ set -eu
 build=$1
 cd "$(dirname "$0")/.."
 
-clang-tidy --quiet -p "$build" src/main/main.cpp
+clang-tidy --quiet -p "$build" src/main/main.cpp src/main/check.cpp
 echo "clang-tidy: clean"
 
 cppcheck --quiet --enable=all --inconclusive --std=c++17 --error-exitcode=1 \

@@ -82,6 +82,8 @@ int args_of(const char *op) {
   std::array<char, 512> line{};
   va_list args;
   va_start(args, rule);
+  // clang-tidy 14 takes args for uninitialised here, though va_start set it.
+  // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
   (void)std::vsnprintf(line.data(), line.size(), rule, args);
   va_end(args);
   (void)std::fprintf(stderr, "libqv: %s: %s\n", c.s.data(), line.data());
