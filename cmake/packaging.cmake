@@ -128,12 +128,8 @@ list(GET qv_months ${qv_month_index} qv_month_name)
 set(QV_CHANGELOG_DATE
     "${qv_weekday_name}, ${qv_day_text} ${qv_month_name} ${qv_year} 00:00:00 +0000")
 configure_file(cmake/debian/changelog.in "${qv_debian}/changelog" @ONLY)
-execute_process(COMMAND "${QV_GZIP}" -9nc "${qv_debian}/changelog"
-  OUTPUT_FILE "${qv_debian}/changelog.gz"
-  RESULT_VARIABLE qv_gzip_status)
-if(NOT qv_gzip_status EQUAL 0)
-  message(FATAL_ERROR "gzip failed on the Debian changelog")
-endif()
+qv_gzip("${qv_debian}/changelog" "${qv_debian}/changelog.gz"
+  "the Debian changelog")
 foreach(component IN LISTS CPACK_COMPONENTS_ALL)
   string(TOUPPER "${component}" upper)
   install(FILES cmake/debian/copyright "${qv_debian}/changelog.gz"
