@@ -47,22 +47,6 @@ bool Less(const Element &x, const Element &y) { return x.key < y.key; }
 
 class Harness : qv_fuzz::Pool<Element, kSlots> {
  public:
-  ~Harness() {
-    for (int slot = 0; slot < kSlots; ++slot) {
-      if (address_[slot] == nullptr) continue;
-      if (model_.Linked(slot)) {
-        for (int id : model_.List(slot).ids) {
-          if (id != slot) address_[id] = nullptr;
-        }
-        model_.ReleaseList(slot);
-        QV_free(address_[slot]);
-      } else {
-        std::free(address_[slot]);
-      }
-      address_[slot] = nullptr;
-    }
-  }
-
   void Step(Input &in) {
     const uint8_t op = in.Byte();
     const int x = in.Slot();

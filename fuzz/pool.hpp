@@ -52,6 +52,22 @@ template <typename Element, int kSlots>
 class Pool {
  protected:
   Pool() : address_(kSlots, nullptr) {}
+  ~Pool() {
+    // Release what the input left behind, through the library where it
+    // can, and check that it frees what the model says.
+    for (int slot = 0; slot < kSlots; ++slot) {
+      if (address_[slot] == nullptr) continue;
+      if (model_.Linked(slot)) {
+        ReleasedAsModel([&] { QV_free(address_[slot]); },
+                        [&] { model_.ReleaseList(slot); });
+      } else {
+        std::free(address_[slot]);
+        address_[slot] = nullptr;
+      }
+    }
+  }
+  Pool(const Pool &) = delete;
+  Pool &operator=(const Pool &) = delete;
 
   bool Linked(int slot) const { return slot >= 0 && model_.Linked(slot); }
   bool TakenOut(int slot) const { return slot >= 0 && model_.TakenOut(slot); }

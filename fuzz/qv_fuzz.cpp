@@ -50,20 +50,6 @@ using Input = qv_fuzz::Input<kSlots>;
 
 class Harness : qv_fuzz::Pool<Element, kSlots> {
  public:
-  ~Harness() {
-    // Release what the input left behind, through the library where it can.
-    for (int slot = 0; slot < kSlots; ++slot) {
-      if (address_[slot] == nullptr) continue;
-      if (model_.Linked(slot)) {
-        ReleasedAsModel([&] { QV_free(address_[slot]); },
-                        [&] { model_.ReleaseList(slot); });
-      } else {
-        std::free(address_[slot]);
-        address_[slot] = nullptr;
-      }
-    }
-  }
-
   void Step(Input &in) {
     const int x = in.Slot();
     const int y = in.Slot();
