@@ -18,6 +18,18 @@ if(QV_INSTALL AND NOT QV_GZIP)
   message(FATAL_ERROR "gzip compresses the installed man pages; install it")
 endif()
 
+# Compresses `source` into `destination` as Debian's policy asks: -9, and
+# no name or time stamp (-n), so that every build writes the same bytes.
+# packaging.cmake compresses the Debian changelog with it too.
+function(qv_gzip source destination what)
+  execute_process(COMMAND "${QV_GZIP}" -9nc "${source}"
+    OUTPUT_FILE "${destination}"
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "gzip failed on ${what}")
+  endif()
+endfunction()
+
 file(GLOB qv_man_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/man/*.3")
 set(QV_MAN_PAGES "")
 foreach(source IN LISTS qv_man_sources)
@@ -45,11 +57,7 @@ foreach(source IN LISTS qv_man_sources)
   endif()
   file(WRITE "${qv_man_rendered}/${page}" "${text}")
   if(QV_GZIP)
-    execute_process(COMMAND "${QV_GZIP}" -9nc "${qv_man_rendered}/${page}"
-      OUTPUT_FILE "${qv_man_installed}/${page}.gz"
-      RESULT_VARIABLE status)
-    if(NOT status EQUAL 0)
-      message(FATAL_ERROR "gzip failed on ${page}")
-    endif()
+    qv_gzip("${qv_man_rendered}/${page}" "${qv_man_installed}/${page}.gz"
+      "${page}")
   endif()
 endforeach()

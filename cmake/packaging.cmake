@@ -39,24 +39,24 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME "${qv_runtime_package}")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_RUNTIME_DEBUGINFO_PACKAGE ON)
 # Each package's description is its own, and its first line the synopsis:
-# an empty summary keeps CPack from putting one line above them all.
+# an empty summary keeps CPack from putting one line above them all. The
+# paragraph on what libqv is, the same in each, is written once.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")
-set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
-    "intrusive doubly linked lists for C (shared library)
-libqv links caller-allocated records into doubly linked lists through a
+set(qv_about
+    "libqv links caller-allocated records into doubly linked lists through a
 small C ABI of ten functions. It never allocates and needs nothing at run
 time but libc.
-.
+.")
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
+    "intrusive doubly linked lists for C (shared library)
+${qv_about}
 This package holds the shared library, for programs linked against it.")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME "${qv_dev_package}")
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_DESCRIPTION
     "intrusive doubly linked lists for C (development files)
-libqv links caller-allocated records into doubly linked lists through a
-small C ABI of ten functions. It never allocates and needs nothing at run
-time but libc.
-.
+${qv_about}
 This package holds what building against libqv needs: the C headers and
 the typed C++ view, the libqv.so link, the CMake package, the pkg-config
 file and the man pages.")
@@ -66,10 +66,7 @@ set(CPACK_DEBIAN_CHECKED_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_CHECKED_DEBUGINFO_PACKAGE ON)
 set(CPACK_DEBIAN_CHECKED_DESCRIPTION
     "intrusive doubly linked lists for C (checked build)
-libqv links caller-allocated records into doubly linked lists through a
-small C ABI of ten functions. It never allocates and needs nothing at run
-time but libc.
-.
+${qv_about}
 This package holds the checked build of the shared library, in a folder of
 its own: a program that uses libqv, run with that folder on
 LD_LIBRARY_PATH, aborts at the first call that breaks the library's rules,
@@ -128,12 +125,8 @@ list(GET qv_months ${qv_month_index} qv_month_name)
 set(QV_CHANGELOG_DATE
     "${qv_weekday_name}, ${qv_day_text} ${qv_month_name} ${qv_year} 00:00:00 +0000")
 configure_file(cmake/debian/changelog.in "${qv_debian}/changelog" @ONLY)
-execute_process(COMMAND "${QV_GZIP}" -9nc "${qv_debian}/changelog"
-  OUTPUT_FILE "${qv_debian}/changelog.gz"
-  RESULT_VARIABLE qv_gzip_status)
-if(NOT qv_gzip_status EQUAL 0)
-  message(FATAL_ERROR "gzip failed on the Debian changelog")
-endif()
+qv_gzip("${qv_debian}/changelog" "${qv_debian}/changelog.gz"
+  "the Debian changelog")
 foreach(component IN LISTS CPACK_COMPONENTS_ALL)
   string(TOUPPER "${component}" upper)
   install(FILES cmake/debian/copyright "${qv_debian}/changelog.gz"

@@ -12,18 +12,18 @@
 #include <QV.hpp>
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "support/list_model.hpp"
-#include "support/recording_free.hpp"
+#include "pool.hpp"
+
+namespace qv_fuzz {
+const char kTarget[] = "algorithms_fuzz";
+}  // namespace qv_fuzz
 
 namespace {
 
-using qv_test::FreeRecorder;
-using qv_test::ListModel;
-using qv_test::ModelLinks;
+using qv_fuzz::Fault;
 using qv_test::ModelList;
 
 constexpr int kSlots = 8;
@@ -34,27 +34,7 @@ struct Element {
   int key;  // from a small alphabet, so that ties are frequent
 };
 
-[[noreturn]] void Fault(const char *what) {
-  std::fprintf(stderr, "algorithms_fuzz: %s\n", what);
-  std::abort();
-}
-
-class Input {
- public:
-  Input(const uint8_t *data, size_t size) : data_(data), size_(size) {}
-  bool Done() const { return at_ >= size_; }
-  uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-  // A slot, or -1 for NULL (one value in nine).
-  int Slot() {
-    const int value = Byte() % (kSlots + 1);
-    return value == kSlots ? -1 : value;
-  }
-
- private:
-  const uint8_t *data_;
-  size_t size_;
-  size_t at_ = 0;
-};
+using Input = qv_fuzz::Input<kSlots>;
 
 int32_t CompareKeys(const void *first, const void *second,
                     void * /*user_pointer*/) {
@@ -65,25 +45,8 @@ int32_t CompareKeys(const void *first, const void *second,
 
 bool Less(const Element &x, const Element &y) { return x.key < y.key; }
 
-class Harness {
+class Harness : qv_fuzz::Pool<Element, kSlots> {
  public:
-  Harness() : address_(kSlots, nullptr) {}
-  ~Harness() {
-    for (int slot = 0; slot < kSlots; ++slot) {
-      if (address_[slot] == nullptr) continue;
-      if (model_.Linked(slot)) {
-        for (int id : model_.List(slot).ids) {
-          if (id != slot) address_[id] = nullptr;
-        }
-        model_.ReleaseList(slot);
-        QV_free(address_[slot]);
-      } else {
-        std::free(address_[slot]);
-      }
-      address_[slot] = nullptr;
-    }
-  }
-
   void Step(Input &in) {
     const uint8_t op = in.Byte();
     const int x = in.Slot();
@@ -139,12 +102,6 @@ class Harness {
   }
 
  private:
-  bool Linked(int slot) const { return slot >= 0 && model_.Linked(slot); }
-  bool TakenOut(int slot) const { return slot >= 0 && model_.TakenOut(slot); }
-  bool Lone(int slot) { return Linked(slot) && model_.Length(slot) == 1; }
-  Element *At(int slot) const {
-    return slot < 0 ? nullptr : static_cast<Element *>(address_[slot]);
-  }
   int SlotOf(const void *element) const {
     return element == nullptr ? -1
                               : static_cast<const Element *>(element)->slot;
@@ -156,31 +113,10 @@ class Harness {
                             ids.begin());
   }
 
-  // Runs `call` with free() recorded and checks that exactly `want` were
-  // released, in that order; their slots go back to the pool.
-  template <typename Call>
-  void Released(Call call, const std::vector<int> &want) {
-    FreeRecorder recorder;
-    call();
-    const std::vector<void *> freed = recorder.Stop();
-    std::vector<void *> expected;
-    for (int slot : want) {
-      expected.push_back(address_[slot]);
-      address_[slot] = nullptr;
-    }
-    if (freed != expected) Fault("released elements differ from the model");
-  }
-
   // ---- The ten, enough of each to reach every shape ----
 
   void New(int x, uint8_t key) {
-    if (x < 0 || address_[x] != nullptr) return;
-    auto *e = static_cast<Element *>(std::calloc(1, sizeof(Element)));
-    if (e == nullptr) Fault("out of memory");
-    e->slot = x;
-    e->key = key % 3;
-    address_[x] = e;
-    model_.AddLone(x);
+    if (Element *e = Pool::New(x)) e->key = key % 3;
   }
 
   void Append(int x, int y) {
@@ -198,21 +134,6 @@ class Harness {
     if (model_.SameList(x, tail)) return;
     QV_prepend(At(x), At(tail));
     model_.Join(tail, x);
-  }
-
-  void Insert(int x, int y, bool right) {
-    if ((x >= 0 && !Linked(x)) || x == y) return;
-    if (!Lone(y) && !TakenOut(y)) return;
-    if (right) {
-      QV_insert_right(At(x), At(y));
-    } else {
-      QV_insert_left(At(x), At(y));
-    }
-    if (x < 0) {
-      model_.MakeLone(y);
-    } else {
-      model_.InsertBeside(x, y, right);
-    }
   }
 
   void Unlink(int x, bool erase) {
@@ -248,19 +169,6 @@ class Harness {
       return 0;
     });
     if (seen.slots != model_.List(x).ids) Fault("visited out of order");
-  }
-
-  void Clear(int x) {
-    if (!TakenOut(x)) return;
-    At(x)->link.QV_next = At(x)->link.QV_prev = nullptr;
-    model_.MakeLone(x);
-  }
-
-  void Release(int x) {
-    if (!TakenOut(x)) return;
-    std::free(address_[x]);
-    address_[x] = nullptr;
-    model_.Forget(x);
   }
 
   // ---- The five ----
@@ -416,15 +324,9 @@ class Harness {
   void Check() {
     for (int slot = 0; slot < kSlots; ++slot) {
       if (address_[slot] == nullptr) continue;
-      Element *e = At(slot);
-      const ModelLinks got{e->link.QV_next, e->link.QV_prev};
-      if (!(got == model_.LinksOf(slot, address_)))
-        Fault("links differ from the model");
+      CheckLinks(slot);
     }
   }
-
-  std::vector<void *> address_;
-  ListModel model_;
 };
 
 }  // namespace

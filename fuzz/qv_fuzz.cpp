@@ -21,17 +21,18 @@
 #include <QV.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "support/list_model.hpp"
-#include "support/recording_free.hpp"
+#include "pool.hpp"
+
+namespace qv_fuzz {
+const char kTarget[] = "qv_fuzz";
+}  // namespace qv_fuzz
 
 namespace {
 
-using qv_test::FreeRecorder;
-using qv_test::ListModel;
+using qv_fuzz::Fault;
 using qv_test::ModelLinks;
 
 constexpr int kSlots = 16;
@@ -42,48 +43,13 @@ struct Element {
   int slot;
 };
 
-[[noreturn]] void Fault(const char *what) {
-  std::fprintf(stderr, "qv_fuzz: %s\n", what);
-  std::abort();
-}
-
 // What a visit function throws; the walk must end and the lists stay sound.
 struct Thrown {};
 
-class Input {
+using Input = qv_fuzz::Input<kSlots>;
+
+class Harness : qv_fuzz::Pool<Element, kSlots> {
  public:
-  Input(const uint8_t *data, size_t size) : data_(data), size_(size) {}
-  bool Done() const { return at_ >= size_; }
-  uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-  // A slot, or -1 for NULL (one value in seventeen).
-  int Slot() {
-    const int value = Byte() % (kSlots + 1);
-    return value == kSlots ? -1 : value;
-  }
-
- private:
-  const uint8_t *data_;
-  size_t size_;
-  size_t at_ = 0;
-};
-
-class Harness {
- public:
-  Harness() : address_(kSlots, nullptr) {}
-  ~Harness() {
-    // Release what the input left behind, through the library where it can.
-    for (int slot = 0; slot < kSlots; ++slot) {
-      if (address_[slot] == nullptr) continue;
-      if (model_.Linked(slot)) {
-        Released([&] { QV_free(address_[slot]); },
-                 [&] { model_.ReleaseList(slot); });
-      } else {
-        std::free(address_[slot]);
-        address_[slot] = nullptr;
-      }
-    }
-  }
-
   void Step(Input &in) {
     const int x = in.Slot();
     const int y = in.Slot();
@@ -132,11 +98,6 @@ class Harness {
   }
 
  private:
-  bool Linked(int slot) const { return slot >= 0 && model_.Linked(slot); }
-  bool TakenOut(int slot) const { return slot >= 0 && model_.TakenOut(slot); }
-  bool Lone(int slot) { return Linked(slot) && model_.Length(slot) == 1; }
-  void *At(int slot) const { return slot < 0 ? nullptr : address_[slot]; }
-
   // The live slot at an address, or -1.
   int SlotAt(const void *p) const {
     for (int slot = 0; p != nullptr && slot < kSlots; ++slot) {
@@ -188,32 +149,6 @@ class Harness {
     return end;
   }
 
-  // Runs `call` with free() recorded, then `model`, and checks that exactly
-  // the elements the model released were freed, in its order.
-  template <typename Call, typename Model>
-  void Released(Call call, Model model) {
-    model_.ClearReleased();
-    FreeRecorder recorder;
-    call();
-    const std::vector<void *> freed = recorder.Stop();
-    model();
-    std::vector<void *> want;
-    for (int slot : model_.Released()) {
-      want.push_back(address_[slot]);
-      address_[slot] = nullptr;  // back to the pool
-    }
-    if (freed != want) Fault("released elements differ from the model");
-  }
-
-  void New(int x) {
-    if (x < 0 || address_[x] != nullptr) return;
-    auto *e = static_cast<Element *>(std::calloc(1, sizeof(Element)));
-    if (e == nullptr) Fault("out of memory");
-    e->slot = x;
-    address_[x] = e;
-    model_.AddLone(x);
-  }
-
   // From a list element, or from a dropped one along its stale links.
   void Walk(int x, bool first) {
     const int want = ModelEnd(x, first);
@@ -245,56 +180,24 @@ class Harness {
     if (head >= 0) model_.Join(tail, head);
   }
 
-  void Insert(int x, int y, bool right) {
-    // An insertee belongs to no list: lone, or taken out with stale links.
-    if ((x >= 0 && !Linked(x)) || x == y) return;
-    if (!Lone(y) && !TakenOut(y)) return;
-    if (right) {
-      QV_insert_right(At(x), At(y));
-    } else {
-      QV_insert_left(At(x), At(y));
-    }
-    if (x < 0) {
-      model_.MakeLone(y);
-    } else {
-      model_.InsertBeside(x, y, right);
-    }
-  }
-
   void Unlink(int x, bool erase) {
     if (x >= 0 && !Linked(x)) return;
     int32_t got = 0;
     int32_t want = -1;
-    Released([&] { got = erase ? QV_erase(At(x)) : QV_drop(At(x)); },
-             [&] {
-               if (x >= 0) want = model_.Remove(x, address_, erase);
-             });
+    ReleasedAsModel([&] { got = erase ? QV_erase(At(x)) : QV_drop(At(x)); },
+                    [&] {
+                      if (x >= 0) want = model_.Remove(x, address_, erase);
+                    });
     if (got != want) Fault("unlink status differs from the model");
   }
 
   void FreeList(int x) {
     const int head = EndToWrite(x, true);
     if (head == kUnsafe) return;
-    Released([&] { QV_free(At(x)); },
-             [&] {
-               if (head >= 0) model_.ReleaseList(head);
-             });
-  }
-
-  // A caller clears the links of an element it took out.
-  void Clear(int x) {
-    if (!TakenOut(x)) return;
-    auto *e = static_cast<Element *>(address_[x]);
-    e->link.QV_next = e->link.QV_prev = nullptr;
-    model_.MakeLone(x);
-  }
-
-  // A caller frees an element it took out.
-  void Release(int x) {
-    if (!TakenOut(x)) return;
-    std::free(address_[x]);
-    address_[x] = nullptr;
-    model_.Forget(x);
+    ReleasedAsModel([&] { QV_free(At(x)); },
+                    [&] {
+                      if (head >= 0) model_.ReleaseList(head);
+                    });
   }
 
   // ---- Traversal, with the model stepped inside the visit function ----
@@ -443,12 +346,9 @@ class Harness {
   void Check() {
     for (int slot = 0; slot < kSlots; ++slot) {
       if (address_[slot] == nullptr) continue;
-      auto *e = static_cast<Element *>(address_[slot]);
-      const ModelLinks got{e->link.QV_next, e->link.QV_prev};
-      if (!(got == model_.LinksOf(slot, address_))) {
-        Fault("links differ from the model");
-      }
+      CheckLinks(slot);
       if (!Linked(slot)) continue;
+      const Element *e = At(slot);
       auto *next = static_cast<Element *>(e->link.QV_next);
       auto *prev = static_cast<Element *>(e->link.QV_prev);
       if (next != nullptr && next->link.QV_prev != e)
@@ -457,9 +357,6 @@ class Harness {
         Fault("prev/next disagree");
     }
   }
-
-  std::vector<void *> address_;
-  ListModel model_;
 };
 
 Harness::Walker *Harness::current = nullptr;

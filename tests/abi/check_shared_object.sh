@@ -9,14 +9,7 @@ set -eu
 lib=$1
 soname=$2
 mode=${3:-}
-status=0
-
-fail() {
-	printf 'FAIL: %s\n' "$1" >&2
-	shift
-	[ $# -eq 0 ] || printf '%s\n' "$@" >&2
-	status=1
-}
+. "$(dirname "$0")/../support/fail.sh"
 
 expected='QV_append
 QV_drop

@@ -50,6 +50,20 @@ function(expect_source file)
   set(faults ${faults} PARENT_SCOPE)
 endfunction()
 
+# expect_output(FILE TEXT): FILE, generated, holds exactly TEXT.
+function(expect_output file wanted)
+  set(path "${WORK_DIR}/out/${file}")
+  if(NOT EXISTS "${path}")
+    fault("${file} was not written")
+  else()
+    file(READ "${path}" printed)
+    if(NOT printed STREQUAL wanted)
+      fault("${file} holds \"${printed}\"")
+    endif()
+  endif()
+  set(faults ${faults} PARENT_SCOPE)
+endfunction()
+
 function(expect_manifest name wanted)
   if(NOT manifest STREQUAL wanted)
     fault("${name}: manifest is\n${manifest}instead of\n${wanted}")
@@ -123,14 +137,7 @@ expect_source(docs.guide.whole.2.cpp
   "#line 33 \"guide.md\"\nstruct sum { int total; };\n"
   "    return a + b;\n}\n\nint main(void)\n{\n\tQV_DOC_SETUP\n#line 40 \"guide.md\"\nstruct sum s"
   "for (int i = 0; i < 2; i++) {\n}\n\tQV_DOC_CHECK\n")
-if(EXISTS "${WORK_DIR}/out/docs.guide.whole.out")
-  file(READ "${WORK_DIR}/out/docs.guide.whole.out" printed)
-  if(NOT printed STREQUAL "nothing at all\n")
-    fault("docs.guide.whole.out holds \"${printed}\"")
-  endif()
-else()
-  fault("docs.guide.whole.out was not written")
-endif()
+expect_output(docs.guide.whole.out "nothing at all\n")
 
 # ---- Man pages: escapes, markers, output, SYNOPSIS includes ----
 extract(QV_demo.3 [==[
@@ -157,12 +164,7 @@ expect_source(docs.QV_demo.3.examples.c
   "#include <QV.h>\n#include \"picture.h\"\n"
   "#define QV_DOC_BEFORE \"a\"\n#define QV_DOC_AFTER \"\"\n"
   "printf(\"%d\\n\", a->id == -1 ? 'y' : \"n\"[0]);  /* a */\n\nQV_free(a);")
-if(EXISTS "${WORK_DIR}/out/docs.QV_demo.3.examples.out")
-  file(READ "${WORK_DIR}/out/docs.QV_demo.3.examples.out" printed)
-  if(NOT printed STREQUAL "x-y\n")
-    fault("docs.QV_demo.3.examples.out holds \"${printed}\"")
-  endif()
-endif()
+expect_output(docs.QV_demo.3.examples.out "x-y\n")
 
 # ---- Headers: the opening comment, Example paragraphs by name ----
 extract(demo.h "// demo.h - nothing.\n//\n//\tstruct thing { int n; };\n//\n// Prose.\n/**\n * QV_thing() - do a thing.\n * @operand: any.\n *\n * Links: none.\n * Example:\n *\tQV_drop(b);\t// a, b  ->  a\n *\tfree(b);\n */\n/**\n * QV_other - no example here.\n */\n")

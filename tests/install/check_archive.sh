@@ -9,13 +9,7 @@ set -eu
 archive=$1
 map=$2
 mode=${3:-}
-status=0
-fail() {
-	printf 'FAIL: %s\n' "$1" >&2
-	shift
-	[ $# -eq 0 ] || printf '%s\n' "$@" >&2
-	status=1
-}
+. "$(dirname "$0")/../support/fail.sh"
 
 expected=$(sed -n 's/^[[:space:]]*\([A-Za-z_][A-Za-z0-9_]*\);.*/\1/p' "$map" | sort)
 [ -n "$expected" ] || { echo "FAIL: no names in $map" >&2; exit 1; }
