@@ -24,7 +24,7 @@ TITLES = {
 # One colour per contender in every panel.
 COLOURS = {
     "qv": "#d62728", "qv_range_for": "#d62728", "qv_for_each": "#ff9896",
-    "control": "#1f77b4", "limit": "#7f7f7f", "limit_read_ahead": "#c7c7c7",
+    "control": "#1f77b4", "control_scalar": "#aec7e8", "limit": "#7f7f7f", "limit_read_ahead": "#c7c7c7",
     "glist": "#2ca02c", "glist_data": "#98df8a", "insque": "#9467bd",
     "std_list": "#8c564b", "boost_intrusive": "#e377c2", "tailq": "#bcbd22",
 }

@@ -24,6 +24,11 @@ void control_free(void *operand);
 void control_iterate(void *operand, void *user_pointer,
                      QV_visit_function user_function);
 
+/* The same relink, built with the insertee's two link stores kept apart,
+ * as the library's are (control_scalar.c). */
+void control_scalar_insert_right(void *operand, void *insertee);
+int32_t control_scalar_drop(void *operand);
+
 #ifdef __cplusplus
 }
 #endif

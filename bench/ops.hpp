@@ -234,6 +234,12 @@ inline void ControlRelink(Item *item) {
   control_insert_right(prev, item);
 }
 
+inline void ControlScalarRelink(Item *item) {
+  void *prev = item->link.QV_prev;
+  control_scalar_drop(item);
+  control_scalar_insert_right(prev, item);
+}
+
 inline void InlineRelink(Item *item) {
   auto *prev = static_cast<Item *>(item->link.QV_prev);
   auto *next = static_cast<Item *>(item->link.QV_next);

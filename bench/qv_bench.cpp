@@ -391,6 +391,12 @@ void AddControl(size_t n, bool shuffled) {
       for (size_t p : *picks) ControlRelink(&l->storage[p]);
     });
   });
+  Add("relink", "control_scalar", n, shuffled, [=] {
+    auto l = SharedList(n, shuffled);
+    return Timed(kPicks, [l, picks] {
+      for (size_t p : *picks) ControlScalarRelink(&l->storage[p]);
+    });
+  });
   Add("erase", "control", n, shuffled, [=] {
     auto l = list();
     return Timed(kPicks, [l, picks] {
@@ -860,6 +866,8 @@ const Pair kPairs[] = {
     {"relink", "qv", "limit"},
     {"relink", "insque", "limit"},
     {"relink", "qv", "control"},
+    {"relink", "qv", "control_scalar"},
+    {"relink", "control_scalar", "control"},
     {"relink", "qv", "insque"},
     {"erase", "qv", "control"},
     {"erase", "qv", "insque"},

@@ -15,7 +15,7 @@ import json
 import re
 from collections import defaultdict
 
-ORDER = ["limit", "limit_read_ahead", "control", "qv", "qv_left", "qv_for_each",
+ORDER = ["limit", "limit_read_ahead", "control", "control_scalar", "qv", "qv_left", "qv_for_each",
          "qv_range_for", "glist", "glist_data", "tailq", "insque", "boost_intrusive",
          "std_list"]
 # Contender labels in the tables of nanoseconds.
@@ -51,6 +51,8 @@ SUMMARY = [
     ("`QV_drop` + `QV_insert_right` / inline unlink + link", "relink", "qv", "limit"),
     ("`QV_drop` + `QV_insert_right` / `remque` + `insque`", "relink", "qv", "insque"),
     ("`QV_drop` + `QV_insert_right` / control", "relink", "qv", "control"),
+    ("`QV_drop` + `QV_insert_right` / control with its link stores kept apart",
+     "relink", "qv", "control_scalar"),
     ("`QV_free` / inline loop with `free`", "free", "qv", "limit"),
     ("append N through the head / inline", "append_head", "qv", "limit"),
     ("range-for over `qv::elements` / hand-written loop reading the successor first",
@@ -139,7 +141,10 @@ def main():
     out.append("## Summary\n")
     out.append("Median ratios of paired ~1 ms bursts; each cell gives the lowest and the "
                "highest median over the runs. \"control\" is the obvious C code built at "
-               "plain -O2 into a shared object of its own (`bench/control.c`); \"inline\" "
+               "plain -O2 into a shared object of its own (`bench/control.c`), where the "
+               "compiler packs the insertee's two links into one 16-byte store; "
+               "\"control_scalar\" is the same code built with the stores kept apart, as "
+               "the library's are (`bench/control_scalar.c`); \"inline\" "
                "is the same work written in the caller.\n")
     instructions = open(a.instructions).read().strip()
     out.append(summary(runs, instructions) + "\n")
