@@ -265,7 +265,6 @@ void QV_iterate(void *operand, void *user_pointer,
       return;
     }
     // The hops alternate registers: oper_next is the element just visited.
-    // NOLINTNEXTLINE(readability-suspicious-call-argument)
     qv_check::Visited(operand, oper_next, cur_oper);
     qv_check::Step(walk, cur_oper);
   }
