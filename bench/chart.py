@@ -27,6 +27,7 @@ COLOURS = {
     "control": "#1f77b4", "control_scalar": "#aec7e8", "limit": "#7f7f7f", "limit_read_ahead": "#c7c7c7",
     "glist": "#2ca02c", "glist_data": "#98df8a", "insque": "#9467bd",
     "std_list": "#8c564b", "boost_intrusive": "#e377c2", "tailq": "#bcbd22",
+    "qv_callee_in_library": "#ff7f0e", "limit_callee_in_library": "#17becf",
 }
 
 

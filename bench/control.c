@@ -83,3 +83,13 @@ void control_iterate(void *operand, void *user_pointer,
     cur = next;
   }
 }
+
+struct control_item {
+  QV_operand link;
+  long payload;
+};
+
+int32_t control_add_payload(void *element, void *sum) {
+  *(long *)sum += ((struct control_item *)element)->payload;
+  return 0;
+}

@@ -24,6 +24,12 @@ void control_free(void *operand);
 void control_iterate(void *operand, void *user_pointer,
                      QV_visit_function user_function);
 
+/* The benchmarks' visit function (adds the payload behind an element's two
+ * links to the long at sum), built into this shared object: called from
+ * the library, the call stays among shared objects instead of crossing into
+ * the program. */
+int32_t control_add_payload(void *element, void *sum);
+
 /* The same relink, built with the insertee's two link stores kept apart,
  * as the library's are (control_scalar.c). */
 void control_scalar_insert_right(void *operand, void *insertee);

@@ -3,7 +3,7 @@
 // insque/remque, boost::intrusive::list and std::list.
 //
 //   qv_bench [google benchmark flags]   absolute times, ns per element
-//   qv_bench --paired [--rounds=N] [--chart=FILE]
+//   qv_bench --paired [--rounds=N] [--seed=S] [--chart=FILE]
 //                                       median ratios of paired bursts, and
 //                                       ns per element for the chart
 //                  [--only=visit,relink] only these operations
@@ -14,6 +14,7 @@
 // their ends in a header node, so they have no walk to an end; their
 // traversal speed shows in the visit and loop benchmarks.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sched.h>
 #include <search.h>
 #include <sys/queue.h>
@@ -355,6 +356,25 @@ void AddControl(size_t n, bool shuffled) {
     auto l = list();
     return Timed(n, [l, end = static_cast<void *>(nullptr)]() mutable {
       end = control_get_first(After<void>(l->tail, end));
+    });
+  });
+  // The same loops with the visit function in a shared object: the library
+  // then calls among shared objects, and the inline loop crosses out of the
+  // program, so the two swap what the call costs.
+  Add("visit", "qv_callee_in_library", n, shuffled, [=] {
+    auto l = list();
+    return Timed(n, [l, last = 0L]() mutable {
+      long sum = 0;
+      QV_iterate(After(l->head, last), &sum, control_add_payload);
+      last = sum;
+    });
+  });
+  Add("visit", "limit_callee_in_library", n, shuffled, [=] {
+    auto l = list();
+    return Timed(n, [l, last = 0L]() mutable {
+      long sum = 0;
+      InlineIterate(After(l->head, last), &sum, control_add_payload);
+      last = sum;
     });
   });
   Add("visit", "control", n, shuffled, [=] {
@@ -853,6 +873,8 @@ const Pair kPairs[] = {
     {"visit", "qv", "glist"},
     {"visit", "qv", "glist_data"},
     {"visit", "qv_for_each", "qv"},
+    {"visit", "qv_callee_in_library", "limit"},
+    {"visit", "limit_callee_in_library", "limit"},
     {"sum_loop", "qv_range_for", "limit_read_ahead"},
     {"sum_loop", "qv_range_for", "limit"},
     {"sum_loop", "qv_range_for", "std_list"},
@@ -899,13 +921,36 @@ double Quantile(std::vector<double> values, double q) {
                                     0.5)];
 }
 
+// Where a list's pages fall in physical memory moves its time: at a million
+// elements two copies of one list, walked by one loop, differed by up to 12
+// percent for as long as each kept its memory, and the placement of a run
+// decided the ratio of two contenders more than their code did. So every
+// kRoundsPerPlacement rounds all lists are released and built again, in a
+// fresh random order, from the heap memory they released (main() keeps large
+// blocks off mmap for this): over a run each contender runs on many
+// placements, the same ones as the others.
+constexpr int kRoundsPerPlacement = 8;
+
+// A list of a million elements outgrows the caches. Each burst on one starts
+// with the caches holding none of it, whatever ran before: reading a block
+// three times the last-level cache evicts it.
+constexpr size_t kColdStartFrom = 1000000;
+void EvictCaches() {
+  static std::vector<long> scratch((size_t{96} << 20) / sizeof(long), 1);
+  long sum = 0;
+  for (size_t i = 0; i < scratch.size(); i += 64 / sizeof(long))
+    sum += scratch[i];
+  Keep(sum);
+}
+
 // Every contender of an operation that some pair names runs in each round,
 // one ~1 ms burst each, in a fresh random order every round, so that drift,
 // a neighbour's load and what the previous burst left in the caches hit
 // them all alike. Each pair's ratio
 // is the median of its per-round ratios. Medians of the nanoseconds per
 // element go to `chart` (if given) for bench/chart.gp.
-int RunPaired(int rounds, const char *chart, const std::string &only) {
+int RunPaired(int rounds, unsigned seed, const char *chart,
+              const std::string &only) {
   // All contenders run on the same core: a migration between bursts would
   // compare two machines. bench/run.sh picks the core with taskset.
   cpu_set_t one;
@@ -943,9 +988,11 @@ int RunPaired(int rounds, const char *chart, const std::string &only) {
       for (bool shuffled : {false, true}) {
         std::vector<std::string> here;
         std::vector<std::unique_ptr<Runner>> runners;
+        std::vector<const Case *> cases;
         for (const std::string &name : names) {
           if (const Case *c = Find(group, name, n, shuffled)) {
             here.push_back(name);
+            cases.push_back(c);
             runners.push_back(c->make());
           }
         }
@@ -957,10 +1004,16 @@ int RunPaired(int rounds, const char *chart, const std::string &only) {
         std::vector<std::vector<double>> ns(m);
         std::vector<size_t> turn(m);
         std::iota(turn.begin(), turn.end(), size_t{0});
-        std::mt19937 random(static_cast<unsigned>(n) + shuffled);
+        std::mt19937 random(seed * 7919u + static_cast<unsigned>(n) + shuffled);
         for (int round = 0; round < rounds; ++round) {
+          if (round > 0 && round % kRoundsPerPlacement == 0) {
+            for (auto &runner : runners) runner.reset();
+            std::shuffle(turn.begin(), turn.end(), random);
+            for (size_t k : turn) runners[k] = cases[k]->make();
+          }
           std::shuffle(turn.begin(), turn.end(), random);
           for (size_t k : turn) {
+            if (n >= kColdStartFrom) EvictCaches();
             const double seconds = runners[k]->Run(reps[k]);
             ns[k].push_back(
                 1e9 * seconds /
@@ -1012,6 +1065,7 @@ int RunPaired(int rounds, const char *chart, const std::string &only) {
 int main(int argc, char **argv) {
   qv_bench::AddAll();
   int rounds = 41;
+  unsigned seed = 1;
   bool paired = false;
   const char *chart = nullptr;
   std::string only;
@@ -1021,6 +1075,8 @@ int main(int argc, char **argv) {
     if (std::strncmp(argv[i], "--only=", 7) == 0) only = argv[i] + 7;
     if (std::strncmp(argv[i], "--rounds=", 9) == 0)
       rounds = std::atoi(argv[i] + 9);
+    if (std::strncmp(argv[i], "--seed=", 7) == 0)
+      seed = static_cast<unsigned>(std::strtoul(argv[i] + 7, nullptr, 10));
   }
 #if !QV_BENCH_HAVE_GLIB
   std::fprintf(stderr, "note: glib's GList not found at build time; skipped\n");
@@ -1029,7 +1085,13 @@ int main(int argc, char **argv) {
   std::fprintf(stderr,
                "note: boost::intrusive not found at build time; skipped\n");
 #endif
-  if (paired) return qv_bench::RunPaired(rounds < 3 ? 3 : rounds, chart, only);
+  if (paired) {
+    // Lists come from the heap, not from blocks mapped for each: released
+    // and built again, they take each other's memory (see RunPaired).
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    return qv_bench::RunPaired(rounds < 3 ? 3 : rounds, seed, chart, only);
+  }
   qv_bench::RegisterAll();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -44,6 +44,8 @@ SUMMARY = [
     ("`QV_iterate` / inline loop, same callback", "visit", "qv", "limit"),
     ("`g_list_foreach` / inline loop, payload in `data`", "visit", "glist_data", "limit"),
     ("`qv::for_each` / `QV_iterate` with a C function", "visit", "qv_for_each", "qv"),
+    ("`QV_iterate`, callback in a shared object / inline loop, callback in the program", "visit", "qv_callee_in_library", "limit"),
+    ("inline loop, callback in a shared object / inline loop, callback in the program", "visit", "limit_callee_in_library", "limit"),
     ("`QV_append` through the tail / inline link", "append_tail", "qv", "limit"),
     ("`QV_append` through the tail / `insque`", "append_tail", "qv", "insque"),
     ("`QV_append` through the tail / `std::list::push_back` (times its allocation)",

@@ -47,7 +47,7 @@ pin "$build/bench/qv_bench" --benchmark_min_time="$min_time" \
 i=1
 while [ "$i" -le "$runs" ]; do
 	echo "paired run $i of $runs..."
-	pin "$build/bench/qv_bench" --paired --rounds="$rounds" \
+	pin "$build/bench/qv_bench" --paired --rounds="$rounds" --seed="$i" \
 		--chart="$work/chart.$i.dat" >"$work/paired.$i.md"
 	i=$((i + 1))
 done
