@@ -30,6 +30,9 @@ COLOURS = {
     "qv_callee_in_library": "#ff7f0e", "limit_callee_in_library": "#17becf",
 }
 
+# The library against itself on a second list: it would lie on its line.
+NOT_DRAWN = {"qv_again"}
+
 
 def main():
     out, runs = sys.argv[1], sys.argv[2:]
@@ -39,6 +42,8 @@ def main():
             if line.startswith("#") or not line.strip():
                 continue
             group, contender, n, layout, value = line.split()
+            if contender in NOT_DRAWN:
+                continue
             seen[(group, contender, layout)][int(n)].append(float(value))
     # (group, contender, layout) -> n -> ns per element
     ns = {key: {n: statistics.median(v) for n, v in points.items()}

@@ -224,6 +224,16 @@ void AddLibrary(size_t n, bool shuffled) {
       last = sum;
     });
   });
+  // The same contender on a second list: its ratio to the first is the
+  // harness's own noise, the yardstick of how close a bound it can check.
+  Add("visit", "qv_again", n, shuffled, [=] {
+    auto l = list();
+    return Timed(n, [l, last = 0L]() mutable {
+      long sum = 0;
+      QV_iterate(After(l->head, last), &sum, AddPayload);
+      last = sum;
+    });
+  });
   Add("visit", "qv_for_each", n, shuffled, [=] {
     auto l = list();
     return Timed(n, [l, last = 0L]() mutable {
@@ -872,6 +882,7 @@ const Pair kPairs[] = {
     {"visit", "qv", "control"},
     {"visit", "qv", "glist"},
     {"visit", "qv", "glist_data"},
+    {"visit", "qv_again", "qv"},
     {"visit", "qv_for_each", "qv"},
     {"visit", "qv_callee_in_library", "limit"},
     {"visit", "limit_callee_in_library", "limit"},

@@ -15,7 +15,8 @@ import json
 import re
 from collections import defaultdict
 
-ORDER = ["limit", "limit_read_ahead", "control", "control_scalar", "qv", "qv_left", "qv_for_each",
+ORDER = ["limit", "limit_read_ahead", "limit_callee_in_library", "control", "control_scalar", "qv",
+         "qv_again", "qv_callee_in_library", "qv_left", "qv_for_each",
          "qv_range_for", "glist", "glist_data", "tailq", "insque", "boost_intrusive",
          "std_list"]
 # Contender labels in the tables of nanoseconds.
@@ -41,6 +42,7 @@ SUMMARY = [
     ("`QV_iterate` / `g_list_foreach`, payload in `data`", "visit", "qv", "glist_data"),
     ("`QV_iterate` / `g_list_foreach`, payload through `data`", "visit", "qv", "glist"),
     ("`QV_iterate` / control loop", "visit", "qv", "control"),
+    ("`QV_iterate` / `QV_iterate` on a second list (the harness's noise)", "visit", "qv_again", "qv"),
     ("`QV_iterate` / inline loop, same callback", "visit", "qv", "limit"),
     ("`g_list_foreach` / inline loop, payload in `data`", "visit", "glist_data", "limit"),
     ("`qv::for_each` / `QV_iterate` with a C function", "visit", "qv_for_each", "qv"),
@@ -65,8 +67,11 @@ SUMMARY = [
 ]
 
 # What the library is held to: (operation, contender, reference, N, bound).
+# A bound of None marks the harness's noise, shown beside them: the same
+# contender against itself on a second list.
 TARGETS = [("visit", "qv", ref, n, 1.03 if n == 16 else 1.01)
            for ref in ("glist_data", "glist", "control") for n in SIZES] + \
+          [("visit", "qv_again", "qv", n, None) for n in SIZES] + \
           [("relink", "qv", "insque", n, 1.03) for n in SIZES]
 
 BEGIN = "<!-- bench/run.sh: summary begin -->"
@@ -151,7 +156,9 @@ def main():
     instructions = open(a.instructions).read().strip()
     out.append(summary(runs, instructions) + "\n")
     out.append("## Targets\n")
-    out.append("Each paired run's median ratio, in both layouts, against its bound.\n")
+    out.append("Each paired run's median ratio, in both layouts, against its bound. The rows "
+               "marked noise hold the library against itself on a second list: how far a "
+               "median moves when nothing differs.\n")
     out.append("| contender / reference | N | bound | " +
                " | ".join(f"run {i + 1} (ordered, shuffled)" for i in range(len(runs))) +
                " | |")
@@ -164,12 +171,14 @@ def main():
                 key = (op, n, layout, x, ref)
                 if key in r:
                     pair.append(f"{r[key][0]:.3f}")
-                    ok = ok and r[key][0] <= bound
+                    ok = ok and (bound is None or r[key][0] <= bound)
                 else:
                     pair.append("-")
             cells.append(", ".join(pair))
-        out.append(f"| {op}: {x} / {ref} | {n:,} | <= {bound} | " + " | ".join(cells) +
-                   f" | {'met' if ok else 'MISSED'} |")
+        verdict = "noise" if bound is None else "met" if ok else "MISSED"
+        limit = "-" if bound is None else f"<= {bound}"
+        out.append(f"| {op}: {x} / {ref} | {n:,} | {limit} | " + " | ".join(cells) +
+                   f" | {verdict} |")
     out.append("")
     if a.chart:
         out.append("## Chart\n")
