@@ -933,9 +933,10 @@ double Quantile(std::vector<double> values, double q) {
 }
 
 // Where a list's pages fall in physical memory moves its time: at a million
-// elements two copies of one list, walked by one loop, differed by up to 12
-// percent for as long as each kept its memory, and the placement of a run
-// decided the ratio of two contenders more than their code did. So every
+// elements in a shuffled order, two loops doing the same work differed by 4
+// to 8 percent for as long as each kept its own memory, and by under 1.5
+// percent once they took turns on it; the placement of a run decided the
+// ratio of two contenders more than their code did. So every
 // kRoundsPerPlacement rounds all lists are released and built again, in a
 // fresh random order, from the heap memory they released (main() keeps large
 // blocks off mmap for this): over a run each contender runs on many
