@@ -960,7 +960,7 @@ void EvictCaches() {
 // a neighbour's load and what the previous burst left in the caches hit
 // them all alike. Each pair's ratio
 // is the median of its per-round ratios. Medians of the nanoseconds per
-// element go to `chart` (if given) for bench/chart.gp.
+// element go to `chart` (if given) for bench/chart.py.
 int RunPaired(int rounds, unsigned seed, const char *chart,
               const std::string &only) {
   // All contenders run on the same core: a migration between bursts would
