@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Fails unless the suite, run in the coverage build, takes every branch of
 # the library both ways.
 #   usage: coverage.sh BUILD_DIR

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The README's first steps, tried as a newcomer tries them: a minimal Debian
 # bookworm root holding only the packages that the README's prerequisite
 # line names (plus git, to clone), the committed tree cloned into it, and the

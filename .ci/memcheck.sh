@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs the test programs of a plain build under valgrind's memcheck: any
 # error, and any leak, fails. The exhaustive check runs with five elements
 # here (all of its cases with six take minutes under valgrind), and the

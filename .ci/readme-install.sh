@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs the README's install commands as they are written, on this machine,
 # as root (as CI runs): from the sources system-wide and without root, the
 # Debian packages (after lintian has found nothing to say about them) and

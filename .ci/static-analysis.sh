@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # clang-tidy and cppcheck on the library, clang-format on all the code.
 #   usage: static-analysis.sh BUILD_DIR   (a configured build, for its
 #                                          compile_commands.json)

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The ABI gate: builds the library with debug info, describes its ABI with
 # abidw (abigail-tools) and compares it with the committed baseline
 # abi/libqv.abi. Any change fails. When a change is intended, run

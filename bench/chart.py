@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Draws the paired run's nanoseconds per element as an SVG chart with
 gnuplot: one panel per operation, N across (log scale), one line per
 contender, solid in address order and dashed in a shuffled order.

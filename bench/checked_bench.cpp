@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cost of the checked flavour beside the default one, measured side by
 // side in one process. Both shared objects have the SONAME libqv.so.1, so
 // each is loaded with dlmopen into a link-map namespace of its own, and

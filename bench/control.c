@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * The obvious code for each operation, as a C programmer would first write
  * it: no loop unrolled by hand, no branch ordered for the compiler. It is

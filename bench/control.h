@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * control.h - the straightforward C code of each measured operation, with
  * the library's contract (the same NULL cases, the same links written),

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * The control once more, built as the library builds its stores: at plain
  * -O2 the compiler packs the insertee's two links into one 16-byte store,

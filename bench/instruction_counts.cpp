@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Instruction counts of the library against the same work inline, for the
 // gate in instruction_gate.sh. Run under valgrind --tool=callgrind: each
 // measurement zeroes the counters, runs, and dumps them under its name.

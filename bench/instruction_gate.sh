@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The instruction-count gate: runs qv_instruction_counts under callgrind
 # (counts repeat exactly, however busy the machine) and fails when a figure
 # passes its bound. Ratios compare the library with the same work inline;

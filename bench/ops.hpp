@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's operations and their limit, the same work written inline,
 // as benchmark bodies. Shared by the timing benchmarks and the
 // instruction-count gate, so that both measure exactly the same loops.

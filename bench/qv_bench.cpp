@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Side-by-side timings of libqv, its limit (the same loop inline), and the
 // lists a user would pick instead: glib's GList, BSD TAILQ, POSIX
 // insque/remque, boost::intrusive::list and std::list.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Fails unless the README's performance table is the summary of the
 # committed bench/results.md, as bench/run.sh copies it: a figure in the
 # README is one that a run produced.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Turns a benchmark run into bench/results.md: the summary that the
 README shows, the targets the library is held to, the chart, the
 instruction counts, the paired ratios of every run side by side, and
@@ -141,7 +142,7 @@ def main():
         group, contender, n, layout = run["name"].split("/")[:4]
         ns[(group, int(n), layout)][contender] = 1e9 / run["items_per_second"]
 
-    out = ["# libqv performance report\n"]
+    out = ["<!-- SPDX-License-Identifier: MIT -->", "# libqv performance report\n"]
     out.append(f"Run on {datetime.date.today().isoformat()}, {a.compiler}, {a.cores} cores; "
                f"{len(runs)} paired runs, pinned to cores {a.pinned}. "
                "Reproduce with `bench/run.sh`.\n")

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # One command for the whole performance report: builds the benchmarks in
 # release mode, runs the instruction-count gate, the absolute timings and
 # three paired runs, draws the chart, writes bench/results.md and copies

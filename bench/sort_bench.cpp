@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sorting a list: qv::sort (inlined order) and QV_sort (order through a
 // function pointer) against the sorts of the lists a user would pick
 // instead, std::list, boost::intrusive::list and glib's GList, and against

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The sorting report: builds the benchmarks in release mode, runs the sorts
 # of bench/sort_bench.cpp side by side in paired rounds, counts their
 # comparisons, and writes bench/sort_results.md. bench/run.sh runs it too.
@@ -14,6 +15,7 @@ build="$top/build/bench"
 echo "sorting, paired rounds..."
 out=$(LD_LIBRARY_PATH="$build" "$build/bench/qv_sort_bench" --paired --rounds="$rounds")
 {
+	echo "<!-- SPDX-License-Identifier: MIT -->"
 	echo "# libqv sorting report"
 	echo
 	echo "Run on $(date -u +%Y-%m-%d), $(c++ --version | head -n 1), $(nproc) cores."

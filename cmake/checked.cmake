@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # ---- The checked flavour: the same operations, every call verified ----
 # Built from the same main.cpp with QV_CHECKED, into a folder of its own,
 # with the same SONAME and the same ten exports, so that a program built

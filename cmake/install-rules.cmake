@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # ---- Install rules ----
 # Two components: "runtime" holds the shared object alone (what programs
 # need to run); "dev" holds everything needed to build against it, the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # ---- Man pages: rendered from man/*.3 at configure time ----
 # A page's source carries no .TH line: the build writes it, with the name
 # taken from the file, so every page (one added later too) shows the one
@@ -38,8 +39,12 @@ foreach(source IN LISTS qv_man_sources)
   get_filename_component(name "${source}" NAME_WE)
   list(APPEND QV_MAN_PAGES "${name}")
   file(READ "${source}" text)
-  if(text MATCHES "^\\.so man3/([^\n]+)\n?$")
-    file(WRITE "${qv_man_rendered}/${page}" "${text}")
+  # A link page is one .so line; its comment lines (the licence line) stay
+  # in the source.
+  string(REGEX REPLACE "(^|\n)\\.\\\\\"[^\n]*" "" uncommented "${text}")
+  string(REGEX REPLACE "^\n+" "" uncommented "${uncommented}")
+  if(uncommented MATCHES "^\\.so man3/([^\n]+)\n?$")
+    file(WRITE "${qv_man_rendered}/${page}" "${uncommented}")
     if(QV_GZIP)
       file(CREATE_LINK "${CMAKE_MATCH_1}.gz" "${qv_man_installed}/${page}.gz"
            SYMBOLIC)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # ---- Debian packages: cpack -G DEB ----
 # libqv1 carries the shared object, named after its SONAME so that a future
 # libqv2 installs beside it; libqv-dev carries what building against it

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The typical life of a list: build it by appending, visit it, erase an
  * element, release the rest. The chain is printed after every step, and the
  * program fails unless every step gives what it should. */

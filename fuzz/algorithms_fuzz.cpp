@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target for QV_algorithms.h and its typed forms in QV.hpp: the
 // input is a sequence of operations over a pool of eight element slots,
 // mixing the ten operations of QV.h (so that lists of every shape, lone

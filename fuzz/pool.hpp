@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What both fuzz targets share: the reader of the input, the pool of
 // element slots run beside the sequence model, and the steps of the ten
 // that both take the same way. Each target's operation codes, its own

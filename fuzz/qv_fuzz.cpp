@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: the input is a sequence of operations over a pool of
 // sixteen element slots. Each operation runs on the real elements and on the
 // sequence model in lockstep; after every step every link, result, release

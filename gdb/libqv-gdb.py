@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # gdb commands for libqv lists, loaded by gdb itself for any program that
 # uses libqv.so.1 (installed where gdb auto-loads scripts for the library).
 #

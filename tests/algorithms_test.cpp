@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exhaustive checks of QV_algorithms.h and of its typed forms in QV.hpp.
 //
 // Sort and merge run on every sequence of up to eight keys over a small

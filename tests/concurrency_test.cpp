@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The threading rules, exercised all at once: threads that change lists
 // sharing no element, beside threads that share one list and make only the
 // calls that write no links on it, which may run side by side: the two

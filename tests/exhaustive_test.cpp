@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exhaustive small-scope check: every arrangement of up to six elements into
 // lists, every operation, every element (and NULL) as the operand, and every
 // legal kind of new element, applied both to real elements and to a model

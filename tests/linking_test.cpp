@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // QV_append, QV_prepend, QV_insert_left and QV_insert_right: where the new
 // element lands, which links are written, and what NULL does.
 #include <QV.h>

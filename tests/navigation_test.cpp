@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // QV_get_first and QV_get_last: the head and tail from any element, NULL for
 // the empty list, and no link written.
 #include <QV.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // QV_iterate: visit order from any handle, the stop rule, and what a visit
 // function may change in the list it is walking.
 #include <QV.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // QV_drop, QV_erase and QV_free: who is joined to whom, what the status
 // says, what is released and in which order.
 #include <QV.h>

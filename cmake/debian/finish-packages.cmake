@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by CPack once it has built the packages, to mend what CPack 3.25 gets
 # wrong for lintian, then build each package again with dpkg-deb:
 # - libqv1 gets postinst and postrm scripts that call ldconfig, which its

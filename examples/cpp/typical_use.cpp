@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The typical life of a list, from C++ through QV.hpp: build it by appending
 // through the tail, walk it with range-for, erase while walking, count it
 // with for_each, release the rest. The same program in C is typical_use.c.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Using libqv from Python through ctypes, with no binding to build.
 
 The library is loaded by its SONAME, as the dynamic loader finds it: install

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * QV.h - intrusive doubly linked lists of caller-allocated elements.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // QV.hpp - a typed C++ view of libqv, header-only, at no cost.
 //
 // Everything here is inline and calls the ten operations of QV.h; nothing is

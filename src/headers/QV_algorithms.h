@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * QV_algorithms.h - sort, merge, reverse, splice and erase_if over qv lists.
  *

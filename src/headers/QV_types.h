@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * QV_types.h - the link header that every list element begins with.
  *

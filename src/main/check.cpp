@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The checks of the checked flavour (see check.hpp). Each reads only links
 // that the operation itself reads or writes, or the values of the
 // newcomer's own links, never the memory those values point to: a stale

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Contract checks for the checked flavour of the library. main.cpp calls
 // these hooks at the top of each operation and on each hop of each walk.
 // Built with QV_CHECKED they verify, before anything is written, that the

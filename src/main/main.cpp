@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ten list operations. Each casts its untyped arguments once on entry,
 // handles NULL first, and then writes exactly the links its contract in QV.h
 // names. The library keeps no state, and it is built without the C++

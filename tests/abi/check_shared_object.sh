@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Checks the built shared object against its promises: exactly the ten
 # operations exported, undecorated; the right SONAME; libc alone needed;
 # free() the only function imported; no call between the operations going

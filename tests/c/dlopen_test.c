@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Loads the library as a plugin host would: by its SONAME, with the
  * dynamic loader, resolving all ten operations by name, then uses them. */
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The typical use of the library, from C: build a list by appending,
  * visit it, erase its head, release the rest. Exits non-zero on the first
  * broken promise. */

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A program with one bad call, built against the installed library: the
  * element b is dropped twice, after x took its place. On the default
  * flavour the second drop cuts x out again without a word; on the checked

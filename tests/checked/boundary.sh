@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The checked build's boundary: the same ten undecorated exports and SONAME
 # as the default build (checked by the default build's own script), libc
 # alone needed, and nothing imported but free() and what a report needs.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A program for the gdb commands' test: it builds a few lists, one of them
  * broken by hand, and stops in qv_gdb_stop() for the debugger. */
 #include <QV.h>

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The gdb commands on a program stopped at a breakpoint, with the script
 # loaded by gdb itself from an auto-load folder laid out as the installed
 # one is: a sound list, the same list given by its middle element, a

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The README's example of the checked build, taken from the README itself:
 # it must compile, end normally on the default library and abort on the
 # checked one with the line the README shows, addresses aside.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs a test program on the checked flavour, as a user would: the checked
 # folder on LD_LIBRARY_PATH, the program unchanged. Fails unless the loader
 # really picks libqv.so.1 from that folder. A program that loads the

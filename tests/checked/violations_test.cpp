@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Calls that break the contract, one row each, each run in a child process.
 // Against the checked flavour (QV_TEST_FLAVOUR=checked, with its folder on
 // LD_LIBRARY_PATH) each must abort with exactly its one line on standard

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # A rejection test: SOURCE must compile cleanly as it is, and must fail with
 # exactly one static assertion, whose message contains MESSAGE, once
 # QV_BREAK_RULE is defined. The clean compile shows that the rule is the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An aggregate qualifies only when its first member is the link: otherwise
 // the element's address is not the link's.
 #include <QV.hpp>

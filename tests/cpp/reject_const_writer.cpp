@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Operations that write links take mutable elements; the message says that
 // constness, not the type, is the reason.
 #include <QV.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A type with constructors is an element only when it declares its link
 // with QV_ELEMENT, even when it can be built from a QV_operand: a
 // converting constructor says nothing about where the link is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // QV_ELEMENT proves that the declared member is at offset 0.
 #include <QV.hpp>
 

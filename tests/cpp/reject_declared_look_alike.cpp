@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // QV_ELEMENT proves that the declared member is a QV_operand, not merely
 // something of the same size at the same place.
 #include <QV.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A for_each callable returns void or qv::visit, never a bare status number.
 #include <QV.hpp>
 

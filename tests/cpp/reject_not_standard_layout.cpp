@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A type that begins with its link but is not standard-layout (here, for a
 // virtual destructor, which adds a hidden pointer) does not qualify: its
 // address need not be its link's.

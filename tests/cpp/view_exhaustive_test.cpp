@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exhaustive small-scope check of the C++ view: every arrangement of up to
 // six elements into lists, with no element or any one element dropped from
 // its list (its stale links still name its old neighbours), every handle,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // QV.hpp, the typed C++ view: typed operations, views with removal during
 // range-for, for_each with its stop rule and exceptions, and the helpers.
 // Built twice, as C++17 and as C++20.

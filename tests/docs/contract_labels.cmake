@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Checks that every contract block in the headers uses the one label order
 # a reader can rely on: Links, NULL, Requires, Ownership, Cost, Return,
 # Threads, Example. A contract block is a /** */ comment whose first line

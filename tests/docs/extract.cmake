@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Takes the code examples out of one document and writes each as a source
 # file that the suite builds and runs, so that no document can show code
 # that does not compile or that breaks under the sanitizers.
@@ -442,7 +443,14 @@ elseif(NAME MATCHES "\\.(h|hpp)$")
     set(language cpp)
   endif()
   set(state code)      # top, code, block, example
+  set(number 0)
+  # The licence line comes before the comment that opens the file.
   list(GET lines 0 opening)
+  if(opening MATCHES "SPDX-License-Identifier")
+    list(REMOVE_AT lines 0)
+    set(number 1)
+    list(GET lines 0 opening)
+  endif()
   if(opening MATCHES "^//")
     set(state top)
     set(top_style "//")
@@ -451,7 +459,6 @@ elseif(NAME MATCHES "\\.(h|hpp)$")
     set(top_style "/*")
   endif()
   set(place "")
-  set(number 0)
   set(body "")
   foreach(line IN LISTS lines)
     math(EXPR number "${number} + 1")

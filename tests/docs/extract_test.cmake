@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Checks extract.cmake itself on small documents of each kind. A fault
 # there would not always fail an example: a picture read as empty, say,
 # leaves the default fixture nothing to check, and the example passes.

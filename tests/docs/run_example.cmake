@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs an example whose document shows what it prints, and fails unless it
 # exits with 0 and prints exactly that.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """What a cffi visit function does to QV_iterate when it raises.
 
 ABI mode: libqv.so.1 is loaded by its SONAME, as the dynamic loader finds

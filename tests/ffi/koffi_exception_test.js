@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a koffi visit function does to QV_iterate when it throws.
 //
 // libqv.so.1 is loaded by its SONAME, as the dynamic loader finds it

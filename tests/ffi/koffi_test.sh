@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs koffi, at the version that package-lock.json pins, into a scratch
 # folder of the build tree, then runs koffi_exception_test.js with it. koffi
 # is an extra, not a prerequisite: without node, npm or the npm registry the

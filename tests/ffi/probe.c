@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A visit function in C that stands between QV_iterate and a visit function
  * written in another language, so that a test sees what C itself saw: how
  * many elements the walk reached, and the value each call handed back. An

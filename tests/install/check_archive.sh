@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Checks a static archive of libqv against the shared object's promises:
 # its global definitions are exactly the names of the export list, each a
 # function, and free() is all it needs from outside. An instrumented build

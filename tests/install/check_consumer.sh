@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Builds and runs a consumer against a libqv that an install test put under
 # WORK, in one of the ways a user takes it, with nothing from the libqv
 # build tree:

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Builds the Debian packages from the sources as the README does, checks
 # their names, fields, control files and contents, and unpacks them into a
 # scratch root (nothing is installed on this machine) for the consumer

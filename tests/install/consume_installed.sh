@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs a build into a staging root, with DESTDIR and an unusual prefix,
 # checks that exactly the promised files land, and records the root for
 # the consumer checks (check_consumer.sh).

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Builds the consumer with libqv's sources taken in through FetchContent
 # (add_subdirectory underneath): the same qv::qv target. Then installs the
 # consumer, once as a subproject leaves libqv (not installed), once with

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Builds libqv from the sources as a static archive
 # (-DBUILD_SHARED_LIBS=OFF), checks the archive's names and that it is
 # position-independent, and installs it into a staging root for the

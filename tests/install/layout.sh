@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=sh disable=SC2034
 # Sourced by the install tests. A test that installs libqv somewhere
 # records where under WORK/layout (one value a file, so that any path

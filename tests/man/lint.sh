@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Lints the man pages: mandoc's checker when it is installed, groff's
 # warnings otherwise. Link pages must name a page that exists. Without
 # either formatter it reports a skip (77) rather than a pass.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every set of lists over n labelled elements, for the exhaustive checks:
 // each set is produced once, as a permutation cut into lists whose first
 // elements increase. Element i is named 'a' + i in pictures.

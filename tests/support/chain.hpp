@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test fixtures in pictures: a chain of lettered elements built from a
 // shape, read back as a shape, and compared link by link.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A model of the library that knows lists only as sequences of element ids,
 // written from the contracts in QV.h and not from the implementation. The
 // exhaustive check and the fuzzer run every operation on it beside the real

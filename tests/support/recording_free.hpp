@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A free() for test programs that records, while a FreeRecorder is alive,
 // every block released through it, and always releases the block for real.
 // The library imports free() dynamically, so its calls land here.

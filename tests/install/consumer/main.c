@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A program that no part of the libqv build helped: it finds the library
  * the way its users do and runs the typical use against it. */
 #include <QV.h>
