@@ -30,7 +30,7 @@ if(QV_BUILD_TESTS)
   add_subdirectory(tests/checked)
 endif()
 
-# ---- Install: its own component and Debian package, libqv-checked ----
+# ---- Install: a component of its own ----
 if(QV_INSTALL)
   # Only the SONAME link is needed: the loader looks for libqv.so.1.
   install(TARGETS qv_checked
@@ -39,7 +39,7 @@ if(QV_INSTALL)
             NAMELINK_SKIP)
   # gdb's auto-load folder mirrors the library's absolute real path, known
   # only when the prefix is: at install time (cmake --install --prefix,
-  # DESTDIR and cpack included).
+  # DESTDIR and debian/rules included).
   set(qv_script_name "libqv.so.${PROJECT_VERSION}-gdb.py")
   foreach(component IN ITEMS dev checked)
     set(dir "${CMAKE_INSTALL_LIBDIR}")
@@ -54,8 +54,7 @@ if(QV_INSTALL)
         RENAME \"${qv_script_name}\")"
       COMPONENT ${component})
   endforeach()
-  # Its Debian package, libqv-checked, is declared in packaging.cmake with
-  # the others, and stripped, documented and checked as they are.
+  # Its Debian package is libqv-checked (debian/control).
 endif()
 
 # ---- Benchmark: the checked flavour's cost beside the default's ----

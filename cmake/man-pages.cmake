@@ -21,7 +21,6 @@ endif()
 
 # Compresses `source` into `destination` as Debian's policy asks: -9, and
 # no name or time stamp (-n), so that every build writes the same bytes.
-# packaging.cmake compresses the Debian changelog with it too.
 function(qv_gzip source destination what)
   execute_process(COMMAND "${QV_GZIP}" -9nc "${source}"
     OUTPUT_FILE "${destination}"

@@ -14,11 +14,15 @@ sh "$script" "$lib" "$soname" --instrumented
 
 needed=$(readelf -dW "$lib" | awk '/\(NEEDED\)/ {print $NF}')
 [ "$needed" = "[libc.so.6]" ] || { echo "FAIL: NEEDED must be libc.so.6 alone: $needed" >&2; exit 1; }
+# A hardened build (Debian's: _FORTIFY_SOURCE, -fstack-protector-strong)
+# calls the checking forms of the formatting functions instead, and guards
+# the report's buffers.
 allowed='abort fflush fprintf free snprintf stderr strcmp vsnprintf'
+allowed="$allowed __fprintf_chk __snprintf_chk __vsnprintf_chk __stack_chk_fail"
 for symbol in $(nm -D --undefined-only "$lib" | awk '$1 == "U" {sub(/@.*/, "", $2); print $2}'); do
 	case " $allowed " in
 	*" $symbol "*) ;;
 	*) echo "FAIL: the checked build imports $symbol" >&2; exit 1 ;;
 	esac
 done
-echo "the checked build exports the ten operations and imports only from libc: $allowed"
+echo "the checked build exports the ten operations and imports only from libc:" $allowed

@@ -1,10 +1,12 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Builds the Debian packages from the sources as the README does, checks
-# their names, fields, control files and contents, and unpacks them into a
-# scratch root (nothing is installed on this machine) for the consumer
-# checks (check_consumer.sh). lintian and a real install run in CI
-# (.ci/debian-packages.sh).
+# Builds the Debian packages from a copy of the sources as the README does
+# (dpkg-buildpackage, without the test suite: this test is part of it),
+# checks their names, fields, control files and contents, and unpacks them
+# into a scratch root (nothing is installed on this machine) for the
+# consumer checks (check_consumer.sh). On a fresh root, lintian, a real
+# install, autopkgtest and a second, reproducible build run in CI
+# (.ci/debian.sh).
 #   usage: consume_debian_packages.sh SOURCE_DIR WORK_DIR VERSION
 set -eu
 source=$1
@@ -15,24 +17,33 @@ major=${version%%.*}
 
 rm -rf "$work"
 mkdir -p "$work"
-skip_unless dpkg-deb dpkg "$work"
-skip_unless dpkg-shlibdeps dpkg-dev "$work"
+skip_unless dpkg-buildpackage dpkg-dev "$work"
+skip_unless dh debhelper "$work"
 skip_unless file file "$work"
-skip_unless objcopy binutils "$work"
 
-cmake -S "$source" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	-DCMAKE_INSTALL_PREFIX=/usr -DQV_BUILD_TESTS=OFF -DQV_BUILD_EXAMPLES=OFF >/dev/null
-cmake --build "$work/build" >/dev/null
-(cd "$work/build" && cpack -G DEB -B "$work/debs" >/dev/null)
+# The tree as committed, or as it stands outside git; dpkg-buildpackage
+# writes the packages into the folder above it.
+mkdir -p "$work/src/qv"
+if git -C "$source" rev-parse --show-toplevel >/dev/null 2>&1; then
+	(cd "$source" && git ls-files -co --exclude-standard -z |
+		tar -cf - --no-recursion --ignore-failed-read --null -T -) |
+		tar -xf - -C "$work/src/qv"
+else
+	(cd "$source" && tar -cf - --exclude=./build --exclude='./obj-*' .) | tar -xf - -C "$work/src/qv"
+fi
+(cd "$work/src/qv" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" \
+	dpkg-buildpackage -us -uc -b -Pnocheck >"$work/build.log" 2>&1) ||
+	{ tail -n 40 "$work/build.log" >&2; echo "FAIL: dpkg-buildpackage (its log: $work/build.log)" >&2; exit 1; }
 
 fail() { printf 'FAIL: %s\n' "$*" >&2; exit 1; }
 arch=$(dpkg --print-architecture)
-runtime="$work/debs/libqv${major}_${version}_$arch.deb"
-dev="$work/debs/libqv-dev_${version}_$arch.deb"
-dbgsym="$work/debs/libqv${major}-dbgsym_${version}_$arch.ddeb"
-checked="$work/debs/libqv-checked_${version}_$arch.deb"
-for deb in "$runtime" "$dev" "$dbgsym" "$checked"; do
-	[ -f "$deb" ] || { ls "$work/debs" >&2; fail "no package $deb"; }
+runtime="$work/src/libqv${major}_${version}_$arch.deb"
+dev="$work/src/libqv-dev_${version}_$arch.deb"
+dbgsym="$work/src/libqv${major}-dbgsym_${version}_$arch.deb"
+checked="$work/src/libqv-checked_${version}_$arch.deb"
+checked_dbgsym="$work/src/libqv-checked-dbgsym_${version}_$arch.deb"
+for deb in "$runtime" "$dev" "$dbgsym" "$checked" "$checked_dbgsym"; do
+	[ -f "$deb" ] || { ls "$work/src" >&2; fail "no package $deb"; }
 done
 
 field() { dpkg-deb -f "$1" "$2"; }
@@ -44,8 +55,12 @@ files() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort
 # dpkg-shlibdeps computes it from what the library imports.
 field "$runtime" Depends | grep -q '^libc6 (>= [0-9.]*)$' ||
 	fail "libqv$major must depend on a libc6 version alone: $(field "$runtime" Depends)"
-for deb in "$runtime" "$dev" "$dbgsym" "$checked"; do
+for deb in "$runtime" "$dev" "$dbgsym" "$checked" "$checked_dbgsym"; do
 	[ "$(field "$deb" Architecture)" = "$arch" ] || fail "$deb is not built for $arch"
+done
+# Each installs beside its own build for another architecture.
+for deb in "$runtime" "$dev" "$checked"; do
+	[ "$(field "$deb" Multi-Arch)" = same ] || fail "$deb is not Multi-Arch: same"
 done
 [ "$(field "$runtime" Description | head -n 1)" != "$(field "$dev" Description | head -n 1)" ] ||
 	fail "the two packages share one synopsis"
@@ -60,7 +75,7 @@ libdir=$(files "$runtime" | sed -n "s|^usr/\(.*\)/libqv.so.$version\$|\1|p")
 dpkg-deb -e "$runtime" "$work/control"
 [ "$(cat "$work/control/shlibs")" = "libqv $major libqv$major (>= $version)" ] ||
 	fail "shlibs: $(cat "$work/control/shlibs")"
-[ "$(cat "$work/control/triggers")" = "activate-noawait ldconfig" ] || fail "no ldconfig trigger"
+grep -qx "activate-noawait ldconfig" "$work/control/triggers" || fail "no ldconfig trigger"
 for script in postinst postrm; do
 	[ ! -e "$work/control/$script" ] || fail "libqv$major has a $script; the trigger runs ldconfig"
 done

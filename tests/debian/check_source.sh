@@ -1,0 +1,34 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# The Debian source package agrees with the build: its symbols file names
+# exactly the functions of the export list, and its changelog's latest
+# version is the one QV.h defines (the build reads it from there).
+#   usage: check_source.sh SOURCE_DIR VERSION
+set -eu
+source=$1
+version=$2
+. "$source/tests/support/fail.sh"
+
+exported=$(awk '/global:/ { on = 1; next } /local:/ { on = 0 }
+	on && match($0, /[A-Za-z_][A-Za-z0-9_]*;/) { print substr($0, RSTART, RLENGTH - 1) }' \
+	"$source/cmake/exports.map" | sort)
+listed=$(sed -n 's/^ \([A-Za-z_][A-Za-z0-9_]*\)@Base .*/\1/p' "$source/debian/libqv1.symbols" | sort)
+[ -n "$exported" ] || fail "cmake/exports.map names no function"
+if [ "$listed" != "$exported" ]; then
+	tmp=$(mktemp -d)
+	printf '%s\n' "$listed" >"$tmp/listed"
+	printf '%s\n' "$exported" >"$tmp/exported"
+	fail "debian/libqv1.symbols and cmake/exports.map name different functions:" \
+		"$(comm -23 "$tmp/listed" "$tmp/exported" | sed 's/^/  only in the symbols file: /')" \
+		"$(comm -13 "$tmp/listed" "$tmp/exported" | sed 's/^/  only in the export list: /')"
+	rm -rf "$tmp"
+fi
+major=${version%%.*}
+head -n 1 "$source/debian/libqv1.symbols" | grep -qx "libqv.so.$major libqv$major #MINVER#" ||
+	fail "debian/libqv1.symbols must begin with: libqv.so.$major libqv$major #MINVER#"
+
+latest=$(sed -n '1s/^qv (\([^)]*\)) .*/\1/p' "$source/debian/changelog")
+[ "$latest" = "$version" ] ||
+	fail "debian/changelog's latest version is ${latest:-unreadable}; QV.h defines $version"
+[ $status -ne 0 ] || echo "debian/: symbols as exported, changelog at $version"
+exit $status
