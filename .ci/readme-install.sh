@@ -2,8 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Runs the README's install commands as they are written, on this machine,
 # as root (as CI runs): from the sources system-wide and without root, the
-# Debian packages (after lintian has found nothing to say about them) and
-# the static archive. After each, a program is built with pkg-config and
+# Debian packages and the static archive. After each, a program is built with pkg-config and
 # with find_package and run, and `man` finds the pages; then everything is
 # removed again, so that the machine ends as it began.
 set -eu
@@ -136,34 +135,27 @@ LD_LIBRARY_PATH="${lib%/*}" "$scratch/subproject/root/usr/local/bin/app"
 rm -rf "${scratch:?}/subproject"
 
 step "Debian packages"
-rm -rf build/deb
-run_block '### Debian packages' >/dev/null
-arch=$(dpkg --print-architecture)
-packages="build/deb/libqv1_${version}_$arch.deb build/deb/libqv-dev_${version}_$arch.deb build/deb/libqv1-dbgsym_${version}_$arch.ddeb
-	build/deb/libqv-checked_${version}_$arch.deb build/deb/libqv-checked-dbgsym_${version}_$arch.ddeb"
-# Any word from lintian fails, at its default level; at the pedantic level
-# too, but for notes (I:) that Debian's own libraries share.
-root_note='running with root privileges is not recommended!'
-# shellcheck disable=SC2086
-out=$(lintian $packages 2>&1 | grep -vxF "$root_note" || true)
-[ -z "$out" ] || fail "lintian:
-$out"
-# shellcheck disable=SC2086
-pedantic=$(lintian --pedantic --display-info $packages 2>&1 | grep -vxF "$root_note" || true)
-echo "lintian: nothing to say; at pedantic level: ${pedantic:-nothing}"
-echo "$pedantic" | grep -q '^[EW]:' && fail "lintian --pedantic: $pedantic"
-echo "$pedantic" | grep -q 'no-symbols-control-file' && fail "no symbols file"
+# In a copy of the tree, since dpkg-buildpackage writes to the folder above
+# it; the suite runs in the packages' build elsewhere (.ci/debian.sh).
+rm -rf "$scratch/deb"
+mkdir -p "$scratch/deb/qv"
+git ls-files -z | tar -cf - --null -T - | tar -xf - -C "$scratch/deb/qv"
+block '### Debian packages' >"$scratch/debian.sh"
+sed 's/^/   $ /' "$scratch/debian.sh"
+(cd "$scratch/deb/qv" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" DEBIAN_FRONTEND=noninteractive \
+	sh -eu "$scratch/debian.sh" >"$scratch/debian.log" 2>&1) ||
+	{ tail -n 40 "$scratch/debian.log"; fail "the README's Debian commands"; }
 ldconfig -p | grep -q '^[[:space:]]*libqv\.so\.1 .*=> /.*lib/' || fail "ldconfig -p lists no libqv.so.1 after the install"
 echo "ldconfig -p: $(ldconfig -p | grep 'libqv\.so\.1 ')"
 consumers
 check_man
-dpkg -i ./build/deb/libqv1-dbgsym_*.ddeb >/dev/null
+apt-get install -y -qq "$scratch"/deb/libqv1-dbgsym_*.deb >/dev/null
 id=$(readelf -nW "$(dpkg -L libqv1 | grep "libqv.so.$version\$")" | sed -n 's/.*Build ID: \([0-9a-f]*\).*/\1/p')
 [ -f "/usr/lib/debug/.build-id/$(echo "$id" | cut -c1-2)/$(echo "$id" | cut -c3-).debug" ] ||
 	fail "libqv1-dbgsym holds no debug file for build id $id"
 # The checked build, as its section says: the README's program runs on it
 # unchanged and stops at its bad call, named.
-apt-get install -y -qq ./build/deb/libqv-checked_*.deb >/dev/null
+apt-get install -y -qq "$scratch"/deb/libqv-checked_*.deb >/dev/null
 block '## The checked build: catch the bad call where it happens' 1 c >"$scratch/program.c"
 cc -o "$scratch/program" "$scratch/program.c" -lqv
 (cd "$scratch" && ./program >/dev/null) || fail "the checked section's program fails on the default build"
