@@ -97,7 +97,7 @@ step() {
 
 echo "builder:x:1000:1000::/home/builder:/bin/sh" >>"$root/etc/passwd"
 echo "builder:x:1000:" >>"$root/etc/group"
-mkdir -p "$root/home/builder/first" "$root/home/builder/second/in another folder"
+mkdir -p "$root/home/builder/first" "$root/home/builder/second/elsewhere"
 cp "$scratch/inside/qv.tar" "$root/tmp/qv.tar"
 chmod a+r "$root/tmp/qv.tar"
 chown -R 1000:1000 "$root/home/builder"
@@ -107,15 +107,17 @@ step build-dependencies as_root sh -c 'cd /home/builder/first/qv && apt-get buil
 step first-build as_builder sh -c 'cd /home/builder/first/qv &&
 	DEB_BUILD_OPTIONS="parallel=$(nproc)" dpkg-buildpackage -us -uc'
 # The second build differs in folder, umask, time zone and test suite:
-# none of them may change a byte of a binary package.
+# none of them may change a byte of a binary package. (Its folder has no
+# space: dpkg-buildflags leaves its path mapping out of the flags when the
+# path would need quoting.)
 step second-build as_builder sh -c 'umask 0002 && export TZ=Pacific/Kiritimati &&
-	cd "/home/builder/second/in another folder" && tar -xf /tmp/qv.tar &&
-	mv qv qv-elsewhere && cd qv-elsewhere &&
+	cd /home/builder/second/elsewhere && tar -xf /tmp/qv.tar &&
+	mv qv qv-1.0 && cd qv-1.0 &&
 	DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -us -uc -b -Pnocheck'
 cp "$root"/home/builder/first/*.deb "$root"/home/builder/first/*.changes \
 	"$root"/home/builder/first/*.dsc "$root"/home/builder/first/*.tar.* \
 	"$root"/home/builder/first/*.buildinfo "$scratch/first/"
-cp "$root/home/builder/second/in another folder"/*.deb "$scratch/second/"
+cp "$root"/home/builder/second/elsewhere/*.deb "$scratch/second/"
 
 cp "$scratch"/first/*.deb "$root/tmp/"
 step install as_root sh -c 'apt-get install -y -q /tmp/libqv1_*.deb /tmp/libqv-dev_*.deb \
@@ -138,10 +140,10 @@ printf '%s\t%s\n' "$(( $(now) - t ))" "root, builds, install and autopkgtest" >>
 
 status=0
 # ---- Installed: the loader finds the library ----
-grep -q '^[[:space:]]*libqv\.so\.1 .*=> /usr/lib/' "$scratch/logs/ldconfig.log" ||
+grep -Eq '^[[:space:]]*libqv\.so\.1 .*=> (/usr)?/lib/' "$scratch/logs/ldconfig.log" ||
 	{ echo "FAIL: ldconfig -p lists no libqv.so.1 after the install"; status=1; }
 echo "ldconfig -p: $(grep 'libqv\.so\.1 ' "$scratch/logs/ldconfig.log" | sed 's/^[[:space:]]*//')"
-grep -E '^[a-z-]+ +(PASS|FAIL|SKIP|FLAKY)' "$scratch/logs/autopkgtest.log" | sed 's/^/autopkgtest: /'
+sed -n '/@@@@ summary$/,$p' "$scratch/logs/autopkgtest.log" | sed '1d; s/^/autopkgtest: /'
 
 # ---- lintian, pedantic, on the source and every binary package ----
 changes="$scratch/first/qv_${version}_$arch.changes"
