@@ -24,10 +24,11 @@ foreach(flavour IN ITEMS qv qv_checked)
        INPUT "${qv_gdb_script}")
 endforeach()
 
-# ---- Tests of the checked flavour ----
+# ---- Tests of the checked flavour, and of the gdb commands on both ----
 if(QV_BUILD_TESTS)
   enable_testing()
   add_subdirectory(tests/checked)
+  add_subdirectory(tests/gdb)
 endif()
 
 # ---- Install: a component of its own ----

@@ -156,7 +156,7 @@ class Pool {
   // The element in `slot` holds the links the model says it holds.
   void CheckLinks(int slot) const {
     const Element *e = At(slot);
-    const qv_test::ModelLinks got{e->link.QV_next, e->link.QV_prev};
+    const qv_test::Links got{e->link.QV_next, e->link.QV_prev};
     if (!(got == model_.LinksOf(slot, address_))) {
       Fault("links differ from the model");
     }

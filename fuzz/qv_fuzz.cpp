@@ -34,7 +34,7 @@ const char kTarget[] = "qv_fuzz";
 namespace {
 
 using qv_fuzz::Fault;
-using qv_test::ModelLinks;
+using qv_test::Links;
 
 constexpr int kSlots = 16;
 constexpr int kUnsafe = -2;  // a stale way that the input may not follow
@@ -132,7 +132,7 @@ class Harness : qv_fuzz::Pool<Element, kSlots> {
     if (address_[slot] == nullptr) return kUnsafe;
     int cur = slot;
     for (int steps = 0; steps <= kSlots; ++steps) {
-      const ModelLinks links = model_.LinksOf(cur, address_);
+      const Links links = model_.LinksOf(cur, address_);
       const void *p = first ? links.prev : links.next;
       if (p == nullptr) return cur;
       cur = SlotAt(p);

@@ -10,8 +10,6 @@
 // eight elements, with free() recorded.
 #include <QV_algorithms.h>
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <QV.hpp>
 #include <algorithm>
@@ -26,106 +24,29 @@
 #include <string>
 #include <vector>
 
+#include "support/arrangements.hpp"
+#include "support/chain.hpp"
+#include "support/param_name.hpp"
 #include "support/recording_free.hpp"
 
 namespace qv_test {
 namespace {
 
-struct Item {
-  QV_operand link;  // first: the item is the element
-  int key;
-  int id;
-};
+// Lists of ids, as the exhaustive checks enumerate them: id i is the
+// chain's element Letter(i), and keys[i] its key.
+using Lists = Arrangement;
 
-using Lists = std::vector<std::vector<int>>;
-
-std::string Picture(const Lists &lists) {
-  std::ostringstream out;
-  for (const auto &list : lists) {
-    out << '[';
-    for (size_t i = 0; i < list.size(); ++i) out << (i ? " " : "") << list[i];
-    out << ']';
-  }
-  return out.str();
+// The element with this id; -1 is NULL.
+Element *At(const Chain &chain, int id) {
+  return id < 0 ? nullptr : chain.At(Letter(id));
 }
 
-// Items 0..n-1, each its own calloc()ed block so that free() may take it.
-class Pool {
- public:
-  explicit Pool(int n) : items_(n, nullptr), released_(n, false) {
-    for (int id = 0; id < n; ++id) {
-      items_[id] = static_cast<Item *>(std::calloc(1, sizeof(Item)));
-      if (items_[id] == nullptr) throw std::bad_alloc();
-      items_[id]->id = id;
-    }
-  }
-  ~Pool() {
-    for (size_t id = 0; id < items_.size(); ++id) {
-      if (!released_[id]) std::free(items_[id]);
-    }
-  }
-  Pool(const Pool &) = delete;
-  Pool &operator=(const Pool &) = delete;
-
-  Item *operator[](int id) const { return id < 0 ? nullptr : items_[id]; }
-  int IdOf(const void *element) const {
-    return element == nullptr ? -1 : static_cast<const Item *>(element)->id;
-  }
-
-  void SetKeys(const std::vector<int> &keys) {
-    for (size_t id = 0; id < keys.size(); ++id) items_[id]->key = keys[id];
-  }
-
-  // Links each list as the picture says, NULL at both ends.
-  void Link(const Lists &lists) {
-    for (const auto &list : lists) {
-      for (size_t i = 0; i < list.size(); ++i) {
-        Item *e = items_[list[i]];
-        e->link.QV_prev = i == 0 ? nullptr : items_[list[i - 1]];
-        e->link.QV_next = i + 1 == list.size() ? nullptr : items_[list[i + 1]];
-      }
-    }
-  }
-
-  // Every link of every item named in `lists`, both ways.
-  ::testing::AssertionResult Holds(const Lists &lists) const {
-    std::ostringstream faults;
-    for (const auto &list : lists) {
-      for (size_t i = 0; i < list.size(); ++i) {
-        const Item *e = items_[list[i]];
-        const int want_prev = i == 0 ? -1 : list[i - 1];
-        const int want_next = i + 1 == list.size() ? -1 : list[i + 1];
-        if (IdOf(e->link.QV_prev) != want_prev ||
-            IdOf(e->link.QV_next) != want_next) {
-          faults << "\n  " << list[i] << ": prev " << IdOf(e->link.QV_prev)
-                 << " next " << IdOf(e->link.QV_next) << ", expected prev "
-                 << want_prev << " next " << want_next;
-        }
-      }
-    }
-    if (faults.str().empty()) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "links differ from " << Picture(lists) << ":" << faults.str();
-  }
-
-  // Ids of released blocks, in order; they are no longer the pool's.
-  std::vector<int> Release(const std::vector<void *> &blocks) {
-    std::vector<int> ids;
-    for (void *block : blocks) {
-      const auto at = std::find(items_.begin(), items_.end(), block);
-      const int id =
-          at == items_.end() ? -1 : static_cast<int>(at - items_.begin());
-      if (id >= 0) released_[id] = true;
-      ids.push_back(id);
-    }
-    return ids;
-  }
-  bool Released(int id) const { return released_[id]; }
-
- private:
-  std::vector<Item *> items_;
-  std::vector<bool> released_;
-};
+std::string KeysOf(const std::vector<int> &keys) {
+  std::ostringstream out;
+  out << "keys";
+  for (int key : keys) out << ' ' << key;
+  return out.str();
+}
 
 // ---- The two forms under test: C through function pointers, C++ typed ----
 
@@ -135,73 +56,73 @@ struct Counter {
 
 int32_t CompareKeys(const void *first, const void *second, void *user_pointer) {
   ++static_cast<Counter *>(user_pointer)->comparisons;
-  const int x = static_cast<const Item *>(first)->key;
-  const int y = static_cast<const Item *>(second)->key;
+  const int x = static_cast<const Element *>(first)->key;
+  const int y = static_cast<const Element *>(second)->key;
   return (x > y) - (x < y);
 }
 
 // What erase_if is asked and sees, and which ids it is to pick.
 struct Picks {
-  const Pool *pool;
+  const Chain *chain;
   unsigned mask;
-  std::vector<int> asked;
+  std::string asked;
   bool sound = true;  // the list as each call finds it
 };
 
-bool Pick(const Item &e, Picks &p) {
-  p.asked.push_back(e.id);
-  const auto *prev = static_cast<const Item *>(e.link.QV_prev);
-  const auto *next = static_cast<const Item *>(e.link.QV_next);
+bool Pick(const Element &e, Picks &p) {
+  p.asked.push_back(e.name);
+  const auto *prev = static_cast<const Element *>(e.link.QV_prev);
+  const auto *next = static_cast<const Element *>(e.link.QV_next);
   if (prev != nullptr &&
-      (p.pool->Released(prev->id) || prev->link.QV_next != &e))
+      (p.chain->Released(prev->name) || prev->link.QV_next != &e))
     p.sound = false;
   if (next != nullptr && next->link.QV_prev != &e) p.sound = false;
-  return (p.mask >> e.id & 1u) != 0;
+  return (p.mask >> (e.name - 'a') & 1u) != 0;
 }
 
 struct Form {
   const char *name;
-  Item *(*sort)(Item *handle, Counter &counter);
-  Item *(*merge)(Item *a, Item *b, Counter &counter);
-  Item *(*reverse)(Item *handle);
-  void (*splice)(Item *at, Item *first, Item *last);
-  Item *(*erase_if)(Item *handle, Picks &picks);
+  Element *(*sort)(Element *handle, Counter &counter);
+  Element *(*merge)(Element *a, Element *b, Counter &counter);
+  Element *(*reverse)(Element *handle);
+  void (*splice)(Element *at, Element *first, Element *last);
+  Element *(*erase_if)(Element *handle, Picks &picks);
 };
 
 const Form kForms[] = {
     {"C",
-     [](Item *h, Counter &c) {
-       return static_cast<Item *>(QV_sort(h, &c, CompareKeys));
+     [](Element *h, Counter &c) {
+       return static_cast<Element *>(QV_sort(h, &c, CompareKeys));
      },
-     [](Item *a, Item *b, Counter &c) {
-       return static_cast<Item *>(QV_merge(a, b, &c, CompareKeys));
+     [](Element *a, Element *b, Counter &c) {
+       return static_cast<Element *>(QV_merge(a, b, &c, CompareKeys));
      },
-     [](Item *h) { return static_cast<Item *>(QV_reverse(h)); },
-     [](Item *at, Item *f, Item *l) { QV_splice(at, f, l); },
-     [](Item *h, Picks &p) {
-       return static_cast<Item *>(
+     [](Element *h) { return static_cast<Element *>(QV_reverse(h)); },
+     [](Element *at, Element *f, Element *l) { QV_splice(at, f, l); },
+     [](Element *h, Picks &p) {
+       return static_cast<Element *>(
            QV_erase_if(h, &p, [](const void *e, void *user_pointer) -> int32_t {
-             return Pick(*static_cast<const Item *>(e),
+             return Pick(*static_cast<const Element *>(e),
                          *static_cast<Picks *>(user_pointer));
            }));
      }},
     {"Cxx",
-     [](Item *h, Counter &c) {
-       return qv::sort(h, [&c](const Item &x, const Item &y) {
+     [](Element *h, Counter &c) {
+       return qv::sort(h, [&c](const Element &x, const Element &y) {
          ++c.comparisons;
          return x.key < y.key;
        });
      },
-     [](Item *a, Item *b, Counter &c) {
-       return qv::merge(a, b, [&c](const Item &x, const Item &y) {
+     [](Element *a, Element *b, Counter &c) {
+       return qv::merge(a, b, [&c](const Element &x, const Element &y) {
          ++c.comparisons;
          return x.key < y.key;
        });
      },
-     [](Item *h) { return qv::reverse(h); },
-     [](Item *at, Item *f, Item *l) { qv::splice(at, f, l); },
-     [](Item *h, Picks &p) {
-       return qv::erase_if(h, [&p](const Item &e) { return Pick(e, p); });
+     [](Element *h) { return qv::reverse(h); },
+     [](Element *at, Element *f, Element *l) { qv::splice(at, f, l); },
+     [](Element *h, Picks &p) {
+       return qv::erase_if(h, [&p](const Element &e) { return Pick(e, p); });
      }},
 };
 
@@ -250,19 +171,18 @@ TEST_P(AlgorithmsTest, SortIsStableAndLinksEveryElement) {
     std::vector<int> ids(n);
     std::iota(ids.begin(), ids.end(), 0);
     const std::vector<int> want = StableOrder(ids, keys);
-    Pool pool(n);
-    pool.SetKeys(keys);
-    pool.Link({ids});
+    Chain chain(Letters(ids), keys);
+    const auto before = chain.Snapshot();
     const int handle =
         n == 0 ? -1 : static_cast<int>(cases % n);  // any element
     ++cases;
     Counter counter;
-    Item *head = form.sort(pool[handle], counter);
+    Element *head = form.sort(At(chain, handle), counter);
 
-    ASSERT_EQ(n == 0 ? nullptr : pool[want[0]], head) << Picture({keys});
-    ASSERT_TRUE(pool.Holds({want})) << "keys " << Picture({keys});
+    ASSERT_EQ(n == 0 ? nullptr : At(chain, want[0]), head) << KeysOf(keys);
+    ASSERT_TRUE(chain.Matches(before, Letters(want))) << KeysOf(keys);
     if (std::is_sorted(keys.begin(), keys.end())) {
-      ASSERT_EQ(n < 2 ? 0 : n - 1, counter.comparisons) << Picture({keys});
+      ASSERT_EQ(n < 2 ? 0 : n - 1, counter.comparisons) << KeysOf(keys);
     }
   });
 }
@@ -292,15 +212,17 @@ TEST_P(AlgorithmsTest, MergeIsStableFirstListFirst) {
           // Each list named by each of its elements, or NULL when empty.
           for (int ha = 0; ha < std::max(na, 1); ++ha) {
             for (int hb = 0; hb < std::max(nb, 1); ++hb) {
-              Pool pool(na + nb);
-              pool.SetKeys(keys);
-              pool.Link({a, b});
+              Chain chain(Picture({a, b}), keys);
+              const auto before = chain.Snapshot();
               Counter counter;
-              Item *head = form.merge(pool[na == 0 ? -1 : a[ha]],
-                                      pool[nb == 0 ? -1 : b[hb]], counter);
-              const std::string what = Picture({a_keys, b_keys});
-              ASSERT_EQ(want.empty() ? nullptr : pool[want[0]], head) << what;
-              ASSERT_TRUE(pool.Holds({want})) << what;
+              Element *head =
+                  form.merge(At(chain, na == 0 ? -1 : a[ha]),
+                             At(chain, nb == 0 ? -1 : b[hb]), counter);
+              const std::string what =
+                  KeysOf(a_keys) + " and " + KeysOf(b_keys);
+              ASSERT_EQ(want.empty() ? nullptr : At(chain, want[0]), head)
+                  << what;
+              ASSERT_TRUE(chain.Matches(before, Letters(want))) << what;
               ASSERT_LE(counter.comparisons, std::max(na + nb - 1, 0)) << what;
             }
           }
@@ -320,14 +242,6 @@ void ForEachTwoLists(const std::function<void(const Lists &)> &f) {
       f(lists);
     }
   }
-}
-
-Lists WithoutEmpty(Lists lists) {
-  lists.erase(
-      std::remove_if(lists.begin(), lists.end(),
-                     [](const std::vector<int> &l) { return l.empty(); }),
-      lists.end());
-  return lists;
 }
 
 TEST_P(AlgorithmsTest, SpliceMovesEveryRunAnywhere) {
@@ -351,12 +265,13 @@ TEST_P(AlgorithmsTest, SpliceMovesEveryRunAnywhere) {
             const auto pos = std::find(list.begin(), list.end(), at) + 1;
             list.insert(pos, run.begin(), run.end());
           }
-          Pool pool(total);
-          pool.Link(before);
-          form.splice(pool[at], pool[one[i]], pool[one[j]]);
-          ASSERT_TRUE(pool.Holds(WithoutEmpty(want)))
-              << Picture(before) << " run " << one[i] << ".." << one[j]
-              << " after " << at;
+          Chain chain(Picture(before));
+          const auto links = chain.Snapshot();
+          form.splice(At(chain, at), At(chain, one[i]), At(chain, one[j]));
+          ASSERT_TRUE(chain.Matches(links, Picture(want)))
+              << '"' << Picture(before) << "\" run " << Letter(one[i]) << ".."
+              << Letter(one[j]) << " after "
+              << (at < 0 ? std::string("NULL") : std::string(1, Letter(at)));
         }
       }
     }
@@ -365,13 +280,12 @@ TEST_P(AlgorithmsTest, SpliceMovesEveryRunAnywhere) {
 
 TEST_P(AlgorithmsTest, SpliceWithoutARunWritesNothing) {
   const Form &form = GetParam();
-  const Lists before = {{0, 1, 2}, {3}};
-  const int ends[][2] = {{-1, 1}, {1, -1}, {-1, -1}};
+  const char ends[][2] = {{'\0', 'b'}, {'b', '\0'}, {'\0', '\0'}};
   for (const auto &end : ends) {
-    Pool pool(4);
-    pool.Link(before);
-    form.splice(pool[3], pool[end[0]], pool[end[1]]);
-    EXPECT_TRUE(pool.Holds(before));
+    Chain chain("abc d");
+    const auto before = chain.Snapshot();
+    form.splice(chain.At('d'), chain.At(end[0]), chain.At(end[1]));
+    EXPECT_TRUE(chain.Matches(before, "abc d"));
   }
 }
 
@@ -382,10 +296,11 @@ TEST_P(AlgorithmsTest, ReverseTurnsOnlyItsOwnList) {
     for (int handle : before[0]) {
       Lists want = before;
       std::reverse(want[0].begin(), want[0].end());
-      Pool pool(static_cast<int>(before[0].size() + before[1].size()));
-      pool.Link(before);
-      ASSERT_EQ(pool[before[0].back()], form.reverse(pool[handle]));
-      ASSERT_TRUE(pool.Holds(WithoutEmpty(want))) << Picture(before);
+      Chain chain(Picture(before));
+      const auto links = chain.Snapshot();
+      ASSERT_EQ(At(chain, before[0].back()), form.reverse(At(chain, handle)));
+      ASSERT_TRUE(chain.Matches(links, Picture(want)))
+          << '"' << Picture(before) << '"';
     }
   });
 }
@@ -404,26 +319,25 @@ TEST_P(AlgorithmsTest, EraseIfReleasesThePicksHeadToTail) {
       std::vector<int> picked, kept;
       for (int id : ids) (mask >> id & 1u ? picked : kept).push_back(id);
       for (int handle = 0; handle < n; ++handle) {
-        Pool pool(n);
-        pool.Link({ids});
-        Picks picks{&pool, mask, {}};
+        Chain chain(Letters(ids));
+        const auto before = chain.Snapshot();
+        Picks picks{&chain, mask, {}};
         picks.asked.reserve(n);  // nothing but the list is freed meanwhile
         std::vector<void *> freed;
-        Item *head = nullptr;
+        Element *head = nullptr;
         {
           FreeRecorder recorder;
-          head = form.erase_if(pool[handle], picks);
+          head = form.erase_if(At(chain, handle), picks);
           freed = recorder.Stop();
         }
-        const std::vector<int> released = pool.Release(freed);
-        const std::string what = "mask " + std::to_string(mask) + " of " +
-                                 std::to_string(n) + " from " +
-                                 std::to_string(handle);
-        ASSERT_EQ(picked, released) << what;
-        ASSERT_EQ(ids, picks.asked) << what;
+        const std::string released = chain.Release(freed);
+        const std::string what = "picks \"" + Letters(picked) + "\" of \"" +
+                                 Letters(ids) + "\" from " + Letter(handle);
+        ASSERT_EQ(Letters(picked), released) << what;
+        ASSERT_EQ(Letters(ids), picks.asked) << what;
         ASSERT_TRUE(picks.sound) << what;
-        ASSERT_EQ(kept.empty() ? nullptr : pool[kept[0]], head) << what;
-        ASSERT_TRUE(pool.Holds({kept})) << what;
+        ASSERT_EQ(kept.empty() ? nullptr : At(chain, kept[0]), head) << what;
+        ASSERT_TRUE(chain.Matches(before, Letters(kept))) << what;
       }
     }
   }
@@ -431,49 +345,32 @@ TEST_P(AlgorithmsTest, EraseIfReleasesThePicksHeadToTail) {
 
 // ---- What must only read: a sorted list's sort, a merge with nothing ----
 
-// Elements on a page of their own that can be made read-only, so that any
-// write to them faults.
-class ReadOnlyItems {
- public:
-  explicit ReadOnlyItems(const std::vector<int> &keys)
-      : size_(static_cast<size_t>(sysconf(_SC_PAGESIZE))) {
-    page_ = mmap(nullptr, size_, PROT_READ | PROT_WRITE,
-                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (page_ == MAP_FAILED) throw std::bad_alloc();
-    items_ = static_cast<Item *>(page_);
-    const size_t n = keys.size();
-    for (size_t i = 0; i < n; ++i) {
-      items_[i] = Item{{i + 1 == n ? nullptr : &items_[i + 1],
-                        i == 0 ? nullptr : &items_[i - 1]},
-                       keys[i],
-                       static_cast<int>(i)};
-    }
-    mprotect(page_, size_, PROT_READ);
-  }
-  ~ReadOnlyItems() { munmap(page_, size_); }
-  ReadOnlyItems(const ReadOnlyItems &) = delete;
-  ReadOnlyItems &operator=(const ReadOnlyItems &) = delete;
-  Item *operator[](int i) const { return &items_[i]; }
-
- private:
-  size_t size_;
-  void *page_;
-  Item *items_;
-};
-
 TEST_P(AlgorithmsTest, InOrderListsAreOnlyRead) {
   const Form &form = GetParam();
-  const std::vector<int> keys = {0, 1, 1, 2, 5, 5, 5, 9};
-  ReadOnlyItems items(keys);
+  // Any write to these elements faults.
+  const Chain chain("abcdefgh", {0, 1, 1, 2, 5, 5, 5, 9}, Chain::ReadOnly());
   Counter counter;
-  EXPECT_EQ(items[0], form.sort(items[5], counter));
+  EXPECT_EQ(chain.At('a'), form.sort(chain.At('f'), counter));
   EXPECT_EQ(7, counter.comparisons);
-  EXPECT_EQ(items[0], form.merge(items[3], nullptr, counter));
-  EXPECT_EQ(items[0], form.merge(nullptr, items[6], counter));
+  EXPECT_EQ(chain.At('a'), form.merge(chain.At('d'), nullptr, counter));
+  EXPECT_EQ(chain.At('a'), form.merge(nullptr, chain.At('g'), counter));
   EXPECT_EQ(7, counter.comparisons);
 }
 
 // ---- Long lists: the merges of long runs, from both ends ----
+
+// One list of these keys in one block, head first: too many elements to
+// name, so they are told apart by address, which grows head to tail.
+std::vector<Element> LongList(const std::vector<int> &keys) {
+  const size_t n = keys.size();
+  std::vector<Element> elements(n);
+  for (size_t i = 0; i < n; ++i) {
+    elements[i].key = keys[i];
+    elements[i].link.QV_prev = i == 0 ? nullptr : &elements[i - 1];
+    elements[i].link.QV_next = i + 1 == n ? nullptr : &elements[i + 1];
+  }
+  return elements;
+}
 
 // Lengths on either side of where runs start to merge from both ends
 // (4096 and more) and of the powers of two where the counter carries.
@@ -485,23 +382,19 @@ TEST_P(AlgorithmsTest, SortOfLongListsIsStable) {
   for (int n : kLongLengths) {
     for (int alphabet : {2, 7, 1000}) {
       std::mt19937 rng(static_cast<uint32_t>(n * 31 + alphabet));
-      std::vector<Item> items(n);
-      for (int i = 0; i < n; ++i) {
-        items[i].key = static_cast<int>(rng() % alphabet);
-        items[i].id = i;
-        items[i].link.QV_prev = i == 0 ? nullptr : &items[i - 1];
-        items[i].link.QV_next = i + 1 == n ? nullptr : &items[i + 1];
-      }
+      std::vector<int> keys(n);
+      for (int &key : keys) key = static_cast<int>(rng() % alphabet);
+      std::vector<Element> items = LongList(keys);
       Counter counter;
-      const Item *e = form.sort(&items[n - 1], counter);
-      const Item *prev = nullptr;
+      const Element *e = form.sort(&items[n - 1], counter);
+      const Element *prev = nullptr;
       int count = 0;
-      for (; e != nullptr;
-           prev = e, e = static_cast<const Item *>(e->link.QV_next), ++count) {
+      for (; e != nullptr; prev = e,
+                           e = static_cast<const Element *>(e->link.QV_next),
+                           ++count) {
         ASSERT_EQ(prev, e->link.QV_prev) << n << " keys below " << alphabet;
         if (prev != nullptr) {
-          ASSERT_TRUE(prev->key < e->key ||
-                      (prev->key == e->key && prev->id < e->id))
+          ASSERT_TRUE(prev->key < e->key || (prev->key == e->key && prev < e))
               << n << " keys below " << alphabet << ": order broken at "
               << count;
         }
@@ -519,19 +412,13 @@ TEST_P(AlgorithmsTest, SortComparesNearTheLeastPossible) {
   std::vector<int> keys(kN);
   std::iota(keys.begin(), keys.end(), 0);
   std::shuffle(keys.begin(), keys.end(), std::mt19937(20261221));
-  std::vector<Item> items(kN);
-  for (int i = 0; i < kN; ++i) {
-    items[i].key = keys[i];
-    items[i].id = i;
-    items[i].link.QV_prev = i == 0 ? nullptr : &items[i - 1];
-    items[i].link.QV_next = i + 1 == kN ? nullptr : &items[i + 1];
-  }
+  std::vector<Element> items = LongList(keys);
   Counter counter;
-  Item *e = form.sort(&items[kN / 2], counter);
+  Element *e = form.sort(&items[kN / 2], counter);
 
-  const Item *prev = nullptr;
+  const Element *prev = nullptr;
   for (int want = 0; want < kN;
-       ++want, prev = e, e = static_cast<Item *>(e->link.QV_next)) {
+       ++want, prev = e, e = static_cast<Element *>(e->link.QV_next)) {
     ASSERT_NE(nullptr, e);
     ASSERT_EQ(want, e->key);
     ASSERT_EQ(prev, e->link.QV_prev);
@@ -546,9 +433,7 @@ TEST_P(AlgorithmsTest, SortComparesNearTheLeastPossible) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, AlgorithmsTest, ::testing::ValuesIn(kForms),
-                         [](const auto &i) {
-                           return std::string(i.param.name);
-                         });
+                         ParamName());
 
 }  // namespace
 }  // namespace qv_test

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "support/arrangements.hpp"
+#include "support/chain.hpp"
 #include "support/list_model.hpp"
 #include "support/recording_free.hpp"
 
@@ -56,11 +57,6 @@ bool ClearedOnly() {
   return cleared;
 }
 
-struct Element {
-  QV_operand link;
-  int id;
-};
-
 // Distinct markers per element and field, so that a swap shows too.
 char marker_storage[kMaxElements][2];
 void *MarkerNext(int id) { return &marker_storage[id][0]; }
@@ -70,22 +66,16 @@ void *MarkerPrev(int id) { return &marker_storage[id][1]; }
 
 class Case {
  public:
-  Case(const Arrangement &lists, std::string name) : name_(std::move(name)) {
+  // The chain starts as the picture of `lists`; Materialise() then writes
+  // the links the model holds, markers included.
+  Case(const Arrangement &lists, std::string name)
+      : name_(std::move(name)), chain_(Picture(lists)) {
     std::vector<ModelList> model_lists;
     for (const auto &ids : lists) model_lists.push_back({ids});
     model_ = std::make_unique<ListModel>(std::move(model_lists));
     int n = 0;
     for (const auto &ids : lists) n += static_cast<int>(ids.size());
-    for (int id = 0; id < n; ++id) {
-      auto *e = static_cast<Element *>(std::malloc(sizeof(Element)));
-      e->id = id;
-      elements_.push_back(e);
-    }
-  }
-  ~Case() {
-    for (int id = 0; id < size(); ++id) {
-      if (!model_->IsReleased(id)) std::free(elements_[id]);
-    }
+    for (int id = 0; id < n; ++id) elements_.push_back(chain_[Letter(id)]);
   }
 
   ListModel &model() { return *model_; }
@@ -111,7 +101,7 @@ class Case {
   // Writes the model's links into the real elements.
   void Materialise() {
     for (int id = 0; id < size(); ++id) {
-      const ModelLinks links = model_->LinksOf(id, elements_);
+      const Links links = model_->LinksOf(id, elements_);
       auto *e = static_cast<Element *>(elements_[id]);
       e->link.QV_next = links.next;
       e->link.QV_prev = links.prev;
@@ -120,16 +110,16 @@ class Case {
 
   // Compares every link of every unreleased element, and the releases;
   // `why` names each element that differs, with what it holds and should.
-  bool Agrees(const std::vector<void *> &released, std::string *why) const {
+  // The released blocks are no longer the chain's to free.
+  bool Agrees(const std::vector<void *> &released, std::string *why) {
     std::ostringstream out;
     for (int id = 0; id < size(); ++id) {
       if (model_->IsReleased(id)) continue;  // its memory is gone
       const auto *e = static_cast<const Element *>(elements_[id]);
-      const ModelLinks want = model_->LinksOf(id, elements_);
-      if (!(ModelLinks{e->link.QV_next, e->link.QV_prev} == want)) {
-        out << "; " << static_cast<char>('a' + id) << " has next "
-            << Describe(e->link.QV_next) << " prev "
-            << Describe(e->link.QV_prev) << ", want next "
+      const Links want = model_->LinksOf(id, elements_);
+      if (!(Links{e->link.QV_next, e->link.QV_prev} == want)) {
+        out << "; " << Letter(id) << " has next " << Describe(e->link.QV_next)
+            << " prev " << Describe(e->link.QV_prev) << ", want next "
             << Describe(want.next) << " prev " << Describe(want.prev);
       }
     }
@@ -141,6 +131,7 @@ class Case {
       out << ", want";
       for (void *block : want) out << ' ' << Describe(block);
     }
+    chain_.Release(released);
     *why = out.str();
     return why->empty();
   }
@@ -149,7 +140,7 @@ class Case {
   std::string Describe(const void *p) const {
     if (p == nullptr) return "NULL";
     for (int id = 0; id < size(); ++id) {
-      const char name = static_cast<char>('a' + id);
+      const char name = Letter(id);
       if (p == elements_[id]) return std::string(1, name);
       if (p == MarkerNext(id)) return std::string("marker-next-") + name;
       if (p == MarkerPrev(id)) return std::string("marker-prev-") + name;
@@ -161,6 +152,7 @@ class Case {
 
  private:
   std::string name_;
+  Chain chain_;
   std::unique_ptr<ListModel> model_;
   std::vector<void *> elements_;
 };
@@ -188,8 +180,8 @@ std::string Name(const char *op, const Arrangement &lists, int operand,
                  int newcomer = -1, const char *variant = "") {
   std::ostringstream s;
   s << op << " on \"" << Picture(lists) << "\" operand "
-    << (operand < 0 ? std::string("NULL") : std::string(1, 'a' + operand));
-  if (newcomer >= 0) s << " new " << static_cast<char>('a' + newcomer);
+    << (operand < 0 ? std::string("NULL") : std::string(1, Letter(operand)));
+  if (newcomer >= 0) s << " new " << Letter(newcomer);
   s << variant;
   return s.str();
 }
@@ -444,7 +436,7 @@ struct Walker {
 int32_t RealVisit(void *element, void *user_pointer) {
   auto *w = static_cast<Walker *>(user_pointer);
   const Visit &v = *w->visit;
-  const int id = static_cast<Element *>(element)->id;
+  const int id = static_cast<Element *>(element)->name - 'a';
   w->seen.push_back(id);
   const bool here = v.at < 0 || v.at == id;
   if (!here) return 0;
@@ -528,15 +520,13 @@ std::vector<Visit> Scripts(const std::vector<int> &walked,
 }
 
 std::string Visited(const std::vector<int> &ids) {
-  std::string s;
-  for (int id : ids) s += static_cast<char>('a' + id);
-  return "\"" + s + "\"";
+  return "\"" + Letters(ids) + "\"";
 }
 
 // What a scripted visit function does, in words.
 std::string Describe(const Visit &v) {
   const auto name = [](int id) {
-    return id < 0 ? std::string("?") : std::string(1, 'a' + id);
+    return id < 0 ? std::string("?") : std::string(1, Letter(id));
   };
   const std::string where =
       v.at < 0 ? " at every element" : " at " + name(v.at);

@@ -4,6 +4,7 @@
 #include <QV.h>
 
 #include "support/chain.hpp"
+#include "support/param_name.hpp"
 
 namespace qv_test {
 namespace {
@@ -80,9 +81,7 @@ TEST_P(LinkTest, WritesExactlyTheNewLinks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, LinkTest, ::testing::ValuesIn(kLinkCases),
-                         [](const auto &i) {
-                           return std::string(i.param.name);
-                         });
+                         ParamName());
 
 }  // namespace
 }  // namespace qv_test

@@ -4,6 +4,7 @@
 #include <QV.h>
 
 #include "support/chain.hpp"
+#include "support/param_name.hpp"
 
 namespace qv_test {
 namespace {
@@ -40,9 +41,7 @@ TEST_P(WalkTest, FindsBothEndsAndWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, WalkTest, ::testing::ValuesIn(kWalkCases),
-                         [](const auto &i) {
-                           return std::string(i.param.name);
-                         });
+                         ParamName());
 
 // Each walk follows one kind of link only: a stale QV_next at the tail must
 // not matter to QV_get_first, nor a stale QV_prev at the head to QV_get_last.

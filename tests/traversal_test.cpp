@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "support/chain.hpp"
+#include "support/param_name.hpp"
 #include "support/recording_free.hpp"
 
 namespace qv_test {
@@ -122,9 +123,7 @@ TEST_P(IterateTest, VisitsInOrderUnderTheVisitRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, IterateTest,
-                         ::testing::ValuesIn(kIterateCases), [](const auto &i) {
-                           return std::string(i.param.name);
-                         });
+                         ::testing::ValuesIn(kIterateCases), ParamName());
 
 struct PointerSeen {
   void *expected;

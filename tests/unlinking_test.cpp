@@ -4,6 +4,7 @@
 #include <QV.h>
 
 #include "support/chain.hpp"
+#include "support/param_name.hpp"
 #include "support/recording_free.hpp"
 
 namespace qv_test {
@@ -30,10 +31,6 @@ const UnlinkCase kUnlinkCases[] = {
     {"OtherListUntouched", "abc de", 'b', 0, "ac"},
 };
 
-std::string CaseName(const ::testing::TestParamInfo<UnlinkCase> &info) {
-  return info.param.name;
-}
-
 class DropTest : public ::testing::TestWithParam<UnlinkCase> {};
 
 TEST_P(DropTest, JoinsNeighboursKeepsOwnLinksReleasesNothing) {
@@ -48,7 +45,7 @@ TEST_P(DropTest, JoinsNeighboursKeepsOwnLinksReleasesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, DropTest, ::testing::ValuesIn(kUnlinkCases),
-                         CaseName);
+                         ParamName());
 
 class EraseTest : public ::testing::TestWithParam<UnlinkCase> {};
 
@@ -66,7 +63,7 @@ TEST_P(EraseTest, JoinsNeighboursAndReleasesTheTarget) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, EraseTest, ::testing::ValuesIn(kUnlinkCases),
-                         CaseName);
+                         ParamName());
 
 struct FreeCase {
   const char *name;
@@ -102,9 +99,7 @@ TEST_P(FreeTest, ReleasesTheWholeListHeadToTail) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, FreeTest, ::testing::ValuesIn(kFreeCases),
-                         [](const auto &i) {
-                           return std::string(i.param.name);
-                         });
+                         ParamName());
 
 }  // namespace
 }  // namespace qv_test

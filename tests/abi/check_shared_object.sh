@@ -1,31 +1,25 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Checks the built shared object against its promises: exactly the ten
-# operations exported, undecorated; the right SONAME; libc alone needed;
+# Checks the built shared object against its promises: exactly the names
+# of the export list (the ten operations) exported, undecorated; the right SONAME; libc alone needed;
 # free() the only function imported; no call between the operations going
 # through the PLT. An instrumented build (sanitizers, coverage) imports its
 # runtime, so "--instrumented" checks only the exports and the SONAME.
-#   usage: check_shared_object.sh LIBRARY SONAME [--instrumented]
+#   usage: check_shared_object.sh LIBRARY SONAME EXPORTS_MAP [--instrumented]
 set -eu
 lib=$1
 soname=$2
-mode=${3:-}
+map=$3
+mode=${4:-}
 . "$(dirname "$0")/../support/fail.sh"
+. "$(dirname "$0")/../support/exports.sh"
 
-expected='QV_append
-QV_drop
-QV_erase
-QV_free
-QV_get_first
-QV_get_last
-QV_insert_left
-QV_insert_right
-QV_iterate
-QV_prepend'
+expected=$(export_names "$map")
+[ -n "$expected" ] || { echo "FAIL: no names in $map" >&2; exit 1; }
 
 # Every defined dynamic symbol, with any version decoration left on.
 exports=$(nm -D --defined-only --with-symbol-versions "$lib" | awk '{print $3}' | sort)
-[ "$exports" = "$expected" ] || fail "exports are not exactly the ten operations" "$exports"
+[ "$exports" = "$expected" ] || fail "exports are not exactly the export list" "$exports"
 
 types=$(nm -D --defined-only "$lib" | awk '{print $2}' | sort -u)
 [ "$types" = "T" ] || fail "every export must be a function in .text" "$types"

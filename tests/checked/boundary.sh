@@ -3,13 +3,14 @@
 # The checked build's boundary: the same ten undecorated exports and SONAME
 # as the default build (checked by the default build's own script), libc
 # alone needed, and nothing imported but free() and what a report needs.
-#   usage: boundary.sh CHECKED_LIBRARY SONAME ABI_SCRIPT [--instrumented]
+#   usage: boundary.sh CHECKED_LIBRARY SONAME ABI_SCRIPT EXPORTS_MAP [--instrumented]
 set -eu
 lib=$1
 soname=$2
 script=$3
-mode=${4:-}
-sh "$script" "$lib" "$soname" --instrumented
+map=$4
+mode=${5:-}
+sh "$script" "$lib" "$soname" "$map" --instrumented
 [ "$mode" = --instrumented ] && exit 0
 
 needed=$(readelf -dW "$lib" | awk '/\(NEEDED\)/ {print $NF}')

@@ -17,47 +17,11 @@
 #include <cstring>
 #include <string>
 
+#include "support/chain.hpp"
+#include "support/param_name.hpp"
+
 namespace qv_test {
 namespace {
-
-struct Element {
-  QV_operand link;
-  char name;
-};
-
-// Lettered elements, linked as a shape says: "abc pq" is the list a, b, c
-// and the list p, q. Every other letter is a lone element.
-class Scene {
- public:
-  explicit Scene(const char *shape) {
-    for (int i = 0; i < 26; ++i) {
-      elements_[i] = static_cast<Element *>(std::calloc(1, sizeof(Element)));
-      elements_[i]->name = static_cast<char>('a' + i);
-    }
-    Element *prev = nullptr;
-    for (const char *s = shape; *s != '\0'; ++s) {
-      if (*s == ' ') {
-        prev = nullptr;
-        continue;
-      }
-      Element *cur = (*this)(*s);
-      cur->link.QV_prev = prev;
-      if (prev != nullptr) prev->link.QV_next = cur;
-      prev = cur;
-    }
-  }
-  // Each row runs on the child's copy, so the parent's are all still here.
-  ~Scene() {
-    for (Element *e : elements_) std::free(e);
-  }
-  Scene(const Scene &) = delete;
-  Scene &operator=(const Scene &) = delete;
-  Element *operator()(char name) const { return elements_[name - 'a']; }
-  void *operator[](char name) const { return (*this)(name); }
-
- private:
-  Element *elements_[26];
-};
 
 std::string Format(const char *format, ...) {
   char line[512];
@@ -74,10 +38,10 @@ enum class Without { kLoops, kCrashes, kReturns };
 struct Violation {
   const char *name;
   const char *shape;
-  void (*act)(const Scene &);             // the bad call, after setup
-  std::string (*message)(const Scene &);  // the checked flavour's line
+  void (*act)(const Chain &);             // the bad call, after setup
+  std::string (*message)(const Chain &);  // the checked flavour's line
   Without without;                        // the default flavour's fate
-  bool (*damage)(const Scene &);          // kReturns: what it left
+  bool (*damage)(const Chain &);          // kReturns: what it left
 };
 
 void PrintTo(const Violation &v, std::ostream *os) { *os << v.name; }
@@ -96,35 +60,35 @@ int32_t DropNextVisit(void *element, void * /*user_pointer*/) {
 
 const Violation kViolations[] = {
     {"DoubleDrop", "abc x",
-     [](const Scene &s) {
+     [](const Chain &s) {
        QV_drop(s['b']);
        QV_insert_right(s['a'], s['x']);
        QV_drop(s['b']);  // again: its stale links name a and c
      },
-     [](const Scene &s) {
+     [](const Chain &s) {
        return Format("QV_drop(%p): its QV_prev %p has QV_next %p, not it",
                      s['b'], s['a'], s['x']);
      },
      Without::kReturns,
      // x, linked between a and c, is cut out of the list again.
-     [](const Scene &s) { return s('a')->link.QV_next == s['c']; }},
+     [](const Chain &s) { return s.At('a')->link.QV_next == s['c']; }},
 
     {"InsertBesideBrokenNeighbour", "abc x",
-     [](const Scene &s) {
-       s('c')->link.QV_prev = s['a'];  // c no longer points back at b
+     [](const Chain &s) {
+       s.At('c')->link.QV_prev = s['a'];  // c no longer points back at b
        QV_insert_right(s['b'], s['x']);
      },
-     [](const Scene &s) {
+     [](const Chain &s) {
        return Format(
            "QV_insert_right(%p, %p): its QV_next %p has QV_prev %p, not it",
            s['b'], s['x'], s['c'], s['a']);
      },
      Without::kReturns,
-     [](const Scene &s) { return s('c')->link.QV_prev == s['x']; }},
+     [](const Chain &s) { return s.At('c')->link.QV_prev == s['x']; }},
 
     {"AppendMiddleOfAnotherList", "a pqr",
-     [](const Scene &s) { QV_append(s['a'], s['q']); },
-     [](const Scene &s) {
+     [](const Chain &s) { QV_append(s['a'], s['q']); },
+     [](const Chain &s) {
        return Format(
            "QV_append(%p, %p): the appendee's QV_prev is %p, not NULL: it is "
            "neither alone nor the head of a list",
@@ -132,35 +96,36 @@ const Violation kViolations[] = {
      },
      Without::kReturns,
      // q now sits in two lists: p still leads to it.
-     [](const Scene &s) {
-       return s('p')->link.QV_next == s['q'] && s('q')->link.QV_prev == s['a'];
+     [](const Chain &s) {
+       return s.At('p')->link.QV_next == s['q'] &&
+              s.At('q')->link.QV_prev == s['a'];
      }},
 
     {"AppendTailOfAnotherList", "ab pq",
-     [](const Scene &s) { QV_append(s['b'], s['q']); },
-     [](const Scene &s) {
+     [](const Chain &s) { QV_append(s['b'], s['q']); },
+     [](const Chain &s) {
        return Format(
            "QV_append(%p, %p): the appendee's QV_prev is %p, not NULL: it is "
            "neither alone nor the head of a list",
            s['b'], s['q'], s['p']);
      },
      Without::kReturns,
-     [](const Scene &s) { return s('p')->link.QV_next == s['q']; }},
+     [](const Chain &s) { return s.At('p')->link.QV_next == s['q']; }},
 
     {"PrependHeadOfAnotherList", "ab pq",
-     [](const Scene &s) { QV_prepend(s['a'], s['p']); },
-     [](const Scene &s) {
+     [](const Chain &s) { QV_prepend(s['a'], s['p']); },
+     [](const Chain &s) {
        return Format(
            "QV_prepend(%p, %p): the prependee's QV_next is %p, not NULL: it "
            "is neither alone nor the tail of a list",
            s['a'], s['p'], s['q']);
      },
      Without::kReturns,
-     [](const Scene &s) { return s('q')->link.QV_prev == s['p']; }},
+     [](const Chain &s) { return s.At('q')->link.QV_prev == s['p']; }},
 
     {"PrependOntoNullTailOfAnotherList", "pqr",
-     [](const Scene &s) { QV_prepend(nullptr, s['r']); },
-     [](const Scene &s) {
+     [](const Chain &s) { QV_prepend(nullptr, s['r']); },
+     [](const Chain &s) {
        return Format(
            "QV_prepend(NULL, %p): the prependee's QV_prev is %p, not NULL: "
            "onto an empty list it must be alone",
@@ -168,14 +133,14 @@ const Violation kViolations[] = {
      },
      Without::kReturns,
      // r is a list of one, yet q still leads to it.
-     [](const Scene &s) { return s('q')->link.QV_next == s['r']; }},
+     [](const Chain &s) { return s.At('q')->link.QV_next == s['r']; }},
 
     {"CycleMadeByHand", "abcd",
-     [](const Scene &s) {
-       s('d')->link.QV_next = s['b'];
+     [](const Chain &s) {
+       s.At('d')->link.QV_next = s['b'];
        QV_get_last(s['a']);
      },
-     [](const Scene &s) {
+     [](const Chain &s) {
        return Format(
            "QV_get_last(%p): the QV_next links run in a cycle: %p leads back "
            "to %p",
@@ -184,11 +149,11 @@ const Violation kViolations[] = {
      Without::kLoops, nullptr},
 
     {"CycleBackToHeadInAppend", "abc x",
-     [](const Scene &s) {
-       s('c')->link.QV_next = s['a'];
+     [](const Chain &s) {
+       s.At('c')->link.QV_next = s['a'];
        QV_append(s['a'], s['x']);
      },
-     [](const Scene &s) {
+     [](const Chain &s) {
        return Format(
            "QV_append(%p, %p): the QV_next links run in a cycle: %p leads "
            "back to %p",
@@ -197,11 +162,11 @@ const Violation kViolations[] = {
      Without::kLoops, nullptr},
 
     {"CycleOfQvPrevLinks", "abc",
-     [](const Scene &s) {
-       s('a')->link.QV_prev = s['c'];
+     [](const Chain &s) {
+       s.At('a')->link.QV_prev = s['c'];
        QV_get_first(s['b']);
      },
-     [](const Scene &s) {
+     [](const Chain &s) {
        return Format(
            "QV_get_first(%p): the QV_prev links run in a cycle: %p leads back "
            "to %p",
@@ -210,12 +175,12 @@ const Violation kViolations[] = {
      Without::kLoops, nullptr},
 
     {"CycleInIterate", "abc",
-     [](const Scene &s) {
-       s('c')->link.QV_next = s['b'];
+     [](const Chain &s) {
+       s.At('c')->link.QV_next = s['b'];
        int visits = 0;
        QV_iterate(s['a'], &visits, CountVisit);
      },
-     [](const Scene &s) {
+     [](const Chain &s) {
        return Format(
            "QV_iterate(%p, ...): the QV_next links run in a cycle: %p leads "
            "back to %p",
@@ -225,11 +190,11 @@ const Violation kViolations[] = {
 
     // Without the check, free() meets c's block a second time.
     {"CycleInFree", "abc",
-     [](const Scene &s) {
-       s('c')->link.QV_next = s['a'];
+     [](const Chain &s) {
+       s.At('c')->link.QV_next = s['a'];
        QV_free(s['b']);
      },
-     [](const Scene &s) {
+     [](const Chain &s) {
        return Format(
            "QV_free(%p): the QV_next links run in a cycle: %p leads back to "
            "%p",
@@ -238,57 +203,58 @@ const Violation kViolations[] = {
      Without::kCrashes, nullptr},
 
     {"BrokenBackLink", "abc",
-     [](const Scene &s) {
-       s('c')->link.QV_prev = s['a'];  // a's QV_next is still b
+     [](const Chain &s) {
+       s.At('c')->link.QV_prev = s['a'];  // a's QV_next is still b
        QV_erase(s['c']);
      },
-     [](const Scene &s) {
+     [](const Chain &s) {
        return Format("QV_erase(%p): its QV_prev %p has QV_next %p, not it",
                      s['c'], s['a'], s['b']);
      },
      Without::kReturns,
      // a is cut short and b still leads to c's released block.
-     [](const Scene &s) {
-       return s('a')->link.QV_next == nullptr && s('b')->link.QV_next == s['c'];
+     [](const Chain &s) {
+       return s.At('a')->link.QV_next == nullptr &&
+              s.At('b')->link.QV_next == s['c'];
      }},
 
     {"SelfLink", "ab",
-     [](const Scene &s) {
-       s('b')->link.QV_next = s['b'];
+     [](const Chain &s) {
+       s.At('b')->link.QV_next = s['b'];
        QV_drop(s['b']);
      },
-     [](const Scene &s) {
+     [](const Chain &s) {
        return Format("QV_drop(%p): its QV_next is itself", s['b']);
      },
      Without::kReturns,
      // b says it was taken out, yet a still leads to it.
-     [](const Scene &s) { return s('a')->link.QV_next == s['b']; }},
+     [](const Chain &s) { return s.At('a')->link.QV_next == s['b']; }},
 
     {"InsertOperandIntoItself", "ab",
-     [](const Scene &s) { QV_insert_right(s['a'], s['a']); },
-     [](const Scene &s) {
+     [](const Chain &s) { QV_insert_right(s['a'], s['a']); },
+     [](const Chain &s) {
        return Format(
            "QV_insert_right(%p, %p): the insertee is the operand "
            "itself",
            s['a'], s['a']);
      },
      Without::kReturns,
-     [](const Scene &s) { return s('a')->link.QV_next == s['a']; }},
+     [](const Chain &s) { return s.At('a')->link.QV_next == s['a']; }},
 
     {"InsertNeighbourAgain", "abc",
-     [](const Scene &s) { QV_insert_left(s['b'], s['a']); },
-     [](const Scene &s) {
+     [](const Chain &s) { QV_insert_left(s['b'], s['a']); },
+     [](const Chain &s) {
        return Format(
            "QV_insert_left(%p, %p): the insertee is already the "
            "operand's QV_prev",
            s['b'], s['a']);
      },
      Without::kReturns,
-     [](const Scene &s) { return s('a')->link.QV_prev == s['a']; }},
+     [](const Chain &s) { return s.At('a')->link.QV_prev == s['a']; }},
 
     {"NullVisitFunction", "ab",
-     [](const Scene &s) { QV_iterate(s['a'], nullptr, nullptr); },
-     [](const Scene &s) {
+     [](const Chain &s) { QV_iterate(s['a'], nullptr, nullptr); },
+     [](const Chain &s) {
        return Format(
            "QV_iterate(%p, NULL, NULL): the visit function is NULL "
            "and the list is not empty",
@@ -297,8 +263,8 @@ const Violation kViolations[] = {
      Without::kCrashes, nullptr},
 
     {"VisitDropsTheNextElement", "abc",
-     [](const Scene &s) { QV_iterate(s['a'], nullptr, DropNextVisit); },
-     [](const Scene &s) {
+     [](const Chain &s) { QV_iterate(s['a'], nullptr, DropNextVisit); },
+     [](const Chain &s) {
        return Format(
            "QV_iterate(%p, ...): the walk goes on to %p, read as the QV_next "
            "of %p before its visit, but its QV_prev %p has QV_next %p, not "
@@ -307,7 +273,7 @@ const Violation kViolations[] = {
      },
      Without::kReturns,
      // The walk went on through b after it was dropped, and dropped c.
-     [](const Scene &s) { return s('a')->link.QV_next == nullptr; }},
+     [](const Chain &s) { return s.At('a')->link.QV_next == nullptr; }},
 };
 
 bool Checked() {
@@ -336,7 +302,9 @@ class ViolationTest : public ::testing::TestWithParam<Violation> {};
 
 TEST_P(ViolationTest, ChecksAbortOrDefaultShowsDamage) {
   const Violation &v = GetParam();
-  Scene scene(v.shape);
+  // Each row runs on the child's copy, so the parent's are all still here
+  // for the chain to free.
+  Chain scene(v.shape);
   if (Checked()) {
     EXPECT_EXIT(v.act(scene), ::testing::KilledBySignal(SIGABRT),
                 Regex(v.message(scene)));
@@ -380,9 +348,7 @@ TEST_P(ViolationTest, ChecksAbortOrDefaultShowsDamage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ViolationTest, ::testing::ValuesIn(kViolations),
-                         [](const auto &i) {
-                           return std::string(i.param.name);
-                         });
+                         ParamName());
 
 }  // namespace
 }  // namespace qv_test

@@ -50,26 +50,23 @@ It StepBack(It it, std::ptrdiff_t k) {
 }
 
 std::string NameOf(int id) {
-  return id < 0 ? std::string("NULL") : std::string(1, 'a' + id);
+  return id < 0 ? std::string("NULL") : std::string(1, Letter(id));
 }
 
-// Real elements laid out as an arrangement says, optionally with one of them
-// dropped: its neighbours are joined, its own links left as they were.
+// The chain of an arrangement, with every element of the first
+// kMaxElements it leaves out as a lone element beside it, optionally with
+// one element dropped: its neighbours are joined, its own links left as
+// they were.
 class Shape {
  public:
   Shape(const Arrangement &lists, int dropped)
-      : lists_(lists), elements_(kMaxElements) {
-    for (int id = 0; id < kMaxElements; ++id) {
-      elements_[id].name = static_cast<char>('a' + id);
-      elements_[id].link = QV_operand{nullptr, nullptr};
-    }
-    for (const auto &list : lists_) Link(list);
+      : lists_(lists), chain_(WithLoneRest(lists)) {
     for (auto &list : lists_) {
       for (size_t i = 0; i < list.size(); ++i) {
         if (list[i] != dropped) continue;
         list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-        Element *prev = i == 0 ? nullptr : &elements_[list[i - 1]];
-        Element *next = i == list.size() ? nullptr : &elements_[list[i]];
+        Element *prev = i == 0 ? nullptr : (*this)[list[i - 1]];
+        Element *next = i == list.size() ? nullptr : (*this)[list[i]];
         if (prev != nullptr) prev->link.QV_next = next;
         if (next != nullptr) next->link.QV_prev = prev;
         break;
@@ -84,7 +81,9 @@ class Shape {
     name_ = name.str();
   }
 
-  Element *operator[](int id) { return id < 0 ? nullptr : &elements_[id]; }
+  Element *operator[](int id) {
+    return id < 0 ? nullptr : chain_.At(Letter(id));
+  }
   // The lists after the drop, as sequences of ids.
   const Arrangement &lists() const { return lists_; }
   const std::string &name() const { return name_; }
@@ -98,24 +97,20 @@ class Shape {
   }
 
  private:
-  void Link(const std::vector<int> &list) {
-    for (size_t i = 0; i < list.size(); ++i) {
-      QV_operand &link = elements_[list[i]].link;
-      link.QV_prev = i == 0 ? nullptr : &elements_[list[i - 1]];
-      link.QV_next = i + 1 == list.size() ? nullptr : &elements_[list[i + 1]];
+  static std::string WithLoneRest(const Arrangement &lists) {
+    std::string shape = Picture(lists);
+    for (int id = 0; id < kMaxElements; ++id) {
+      if (shape.find(Letter(id)) == std::string::npos) {
+        shape += std::string(" ") + Letter(id);
+      }
     }
+    return shape;
   }
 
   Arrangement lists_;
-  std::vector<Element> elements_;
+  Chain chain_;
   std::string name_;
 };
-
-std::string Names(const std::vector<int> &ids) {
-  std::string s;
-  for (int id : ids) s += static_cast<char>('a' + id);
-  return s;
-}
 
 // Iterates one view every way there is and says what differed from `want`,
 // the names it must hand out in its order.
@@ -216,7 +211,7 @@ std::string HandleFaults(Shape &shape, int handle_id) {
   std::ostringstream out;
   T *handle = shape[handle_id];
   const std::vector<int> list = shape.ListOf(handle_id);
-  const std::string want = Names(list);
+  const std::string want = Letters(list);
   const std::string forward = ViewFaults(qv::elements(handle), want);
   if (!forward.empty()) out << " elements():" << forward;
   const std::string reversed(want.rbegin(), want.rend());

@@ -14,6 +14,7 @@
 #endif
 
 #include "support/chain.hpp"
+#include "support/param_name.hpp"
 #include "support/recording_free.hpp"
 
 namespace qv_test {
@@ -30,30 +31,26 @@ std::string Names(View v) {
   return names;
 }
 
-Element *At(const Chain &chain, char name) {
-  return static_cast<Element *>(chain[name]);
-}
-
 // ---- Typed operations ----
 
 TEST(ViewTest, TypedOperationsAreTheCOperations) {
   Chain chain("abc x y");
   const auto before = chain.Snapshot();
-  Element *b = At(chain, 'b');
-  EXPECT_EQ(At(chain, 'a'), qv::first(b));
-  EXPECT_EQ(At(chain, 'c'), qv::last(b));
+  Element *b = chain.At('b');
+  EXPECT_EQ(chain.At('a'), qv::first(b));
+  EXPECT_EQ(chain.At('c'), qv::last(b));
   EXPECT_EQ(nullptr, qv::first<Element>(nullptr));
 
-  qv::append(b, At(chain, 'x'));
-  qv::prepend(b, At(chain, 'y'));
+  qv::append(b, chain.At('x'));
+  qv::prepend(b, chain.At('y'));
   EXPECT_TRUE(chain.Matches(before, "yabcx"));
   EXPECT_TRUE(qv::drop(b));
   b->link = QV_operand{nullptr, nullptr};
-  qv::insert_left(At(chain, 'a'), b);
+  qv::insert_left(chain.At('a'), b);
   EXPECT_TRUE(chain.Matches(before, "ybacx"));
   EXPECT_TRUE(qv::drop(b));
   b->link = QV_operand{nullptr, nullptr};
-  qv::insert_right(At(chain, 'x'), b);
+  qv::insert_right(chain.At('x'), b);
   EXPECT_TRUE(chain.Matches(before, "yacxb"));
 }
 
@@ -79,32 +76,30 @@ TEST_P(StatusTest, DropAndEraseSayWhetherThereWereNeighbours) {
   const StatusCase &c = GetParam();
   {
     Chain chain(c.shape);
-    EXPECT_EQ(c.had_neighbours, qv::drop(At(chain, c.target)));
+    EXPECT_EQ(c.had_neighbours, qv::drop(chain.At(c.target)));
   }
   Chain chain(c.shape);
   FreeRecorder recorder;
-  const bool had = qv::erase(At(chain, c.target));
+  const bool had = qv::erase(chain.At(c.target));
   chain.Release(recorder.Stop());
   EXPECT_EQ(c.had_neighbours, had);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, StatusTest, ::testing::ValuesIn(kStatusCases),
-                         [](const auto &i) {
-                           return std::string(i.param.name);
-                         });
+                         ParamName());
 
 // ---- Views ----
 
 TEST(ViewTest, WalksHeadToTailFromAnyHandleAndBack) {
   Chain chain("abcd");
   for (char handle : std::string("abcd")) {
-    EXPECT_EQ("abcd", Names(qv::elements(At(chain, handle))));
-    EXPECT_EQ("dcba", Names(qv::reverse_elements(At(chain, handle))));
+    EXPECT_EQ("abcd", Names(qv::elements(chain.At(handle))));
+    EXPECT_EQ("dcba", Names(qv::reverse_elements(chain.At(handle))));
   }
   EXPECT_EQ("", Names(qv::elements<Element>(nullptr)));
   EXPECT_TRUE(qv::elements<Element>(nullptr).empty());
 
-  auto v = qv::elements(At(chain, 'b'));
+  auto v = qv::elements(chain.At('b'));
   auto it = v.end();
   EXPECT_EQ('d', (--it)->name);  // from end() back to the tail
   EXPECT_EQ('c', (--it)->name);
@@ -117,16 +112,16 @@ TEST(ViewTest, RangeForMayEraseOrDropTheElementItIsGiven) {
   Chain chain("abcd");
   std::string seen;
   FreeRecorder recorder;
-  for (Element &e : qv::elements(At(chain, 'c'))) {
+  for (Element &e : qv::elements(chain.At('c'))) {
     seen += e.name;
     if (e.name == 'b' || e.name == 'd') qv::erase(&e);
   }
   EXPECT_EQ("bd", chain.Release(recorder.Stop()));
   EXPECT_EQ("abcd", seen);
-  EXPECT_EQ("ac", Names(qv::elements(At(chain, 'a'))));
+  EXPECT_EQ("ac", Names(qv::elements(chain.At('a'))));
 
   seen.clear();
-  for (Element &e : qv::reverse_elements(At(chain, 'a'))) {
+  for (Element &e : qv::reverse_elements(chain.At('a'))) {
     seen += e.name;
     qv::drop(&e);  // not [[nodiscard]], as QV_drop is not
   }
@@ -136,12 +131,12 @@ TEST(ViewTest, RangeForMayEraseOrDropTheElementItIsGiven) {
 TEST(ViewTest, ElementLinkedAfterTheCurrentOneIsNotVisited) {
   Chain chain("abc x");
   std::string seen;
-  for (Element &e : qv::elements(At(chain, 'a'))) {
+  for (Element &e : qv::elements(chain.At('a'))) {
     seen += e.name;
-    if (e.name == 'a') qv::insert_right(&e, At(chain, 'x'));
+    if (e.name == 'a') qv::insert_right(&e, chain.At('x'));
   }
   EXPECT_EQ("abc", seen);  // as QV_iterate: the successor was read first
-  EXPECT_EQ("axbc", Names(qv::elements(At(chain, 'a'))));
+  EXPECT_EQ("axbc", Names(qv::elements(chain.At('a'))));
 }
 
 #if __cplusplus >= 202002L
@@ -167,7 +162,7 @@ static_assert(RangeKindAsDocumented<qv::reverse_view<const Element>>());
 
 TEST(ViewTest, WorksWithStandardRangeAlgorithms) {
   Chain chain("abcde");
-  auto v = qv::elements(At(chain, 'c'));
+  auto v = qv::elements(chain.At('c'));
   EXPECT_EQ(5, std::ranges::distance(v));
   auto d =
       std::ranges::find_if(v, [](const Element &e) { return e.name == 'd'; });
@@ -186,11 +181,11 @@ TEST(ViewTest, WorksWithStandardRangeAlgorithms) {
 TEST(ForEachTest, VisitsAllWithVoidAndStopsOnVisitStop) {
   Chain chain("abcd");
   std::string seen;
-  qv::for_each(At(chain, 'd'), [&](Element &e) { seen += e.name; });
+  qv::for_each(chain.At('d'), [&](Element &e) { seen += e.name; });
   EXPECT_EQ("abcd", seen);
 
   seen.clear();
-  qv::for_each(At(chain, 'a'), [&](Element &e) {
+  qv::for_each(chain.At('a'), [&](Element &e) {
     seen += e.name;
     return e.name == 'b' ? qv::visit::stop : qv::visit::go_on;
   });
@@ -205,7 +200,7 @@ TEST(ForEachTest, MayEraseTheVisitedElement) {
   Chain chain("abc");
   std::string seen;
   FreeRecorder recorder;
-  qv::for_each(At(chain, 'b'), [&](Element &e) {
+  qv::for_each(chain.At('b'), [&](Element &e) {
     seen += e.name;
     qv::erase(&e);
   });
@@ -217,7 +212,7 @@ TEST(ForEachTest, PassesExceptionsToTheCaller) {
   Chain chain("abc");
   const auto before = chain.Snapshot();
   std::string seen;
-  EXPECT_THROW(qv::for_each(At(chain, 'a'),
+  EXPECT_THROW(qv::for_each(chain.At('a'),
                             [&](Element &e) {
                               seen += e.name;
                               if (e.name == 'b') throw std::runtime_error("b");
@@ -253,21 +248,18 @@ class MembershipTest : public ::testing::TestWithParam<MembershipCase> {};
 TEST_P(MembershipTest, LengthAndContains) {
   const MembershipCase &c = GetParam();
   Chain chain(c.shape);
-  Element *handle = At(chain, c.handle);
+  Element *handle = chain.At(c.handle);
   EXPECT_EQ(c.length, qv::length(handle));
   for (char name : std::string("abcde")) {
     if (std::string(c.shape).find(name) == std::string::npos) continue;
     const bool member = std::string(c.members).find(name) != std::string::npos;
-    EXPECT_EQ(member, qv::contains(handle, At(chain, name))) << name;
+    EXPECT_EQ(member, qv::contains(handle, chain.At(name))) << name;
   }
   EXPECT_FALSE(qv::contains<Element>(handle, nullptr));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, MembershipTest,
-                         ::testing::ValuesIn(kMembershipCases),
-                         [](const auto &i) {
-                           return std::string(i.param.name);
-                         });
+                         ::testing::ValuesIn(kMembershipCases), ParamName());
 
 // A view of const elements hands out const references to plain values.
 using ConstIterator = qv::view<const Element>::iterator;
@@ -278,13 +270,13 @@ static_assert(std::is_same_v<const Element &,
 
 TEST(ViewTest, ReadOnlyHelpersTakeConstElements) {
   Chain chain("abc x");
-  const Element *b = At(chain, 'b');
+  const Element *b = chain.At('b');
   static_assert(std::is_same_v<const Element *, decltype(qv::first(b))>);
-  EXPECT_EQ(At(chain, 'a'), qv::first(b));
-  EXPECT_EQ(At(chain, 'c'), qv::last(b));
+  EXPECT_EQ(chain.At('a'), qv::first(b));
+  EXPECT_EQ(chain.At('c'), qv::last(b));
   EXPECT_EQ(3u, qv::length(b));
-  EXPECT_TRUE(qv::contains(b, At(chain, 'c')));
-  EXPECT_FALSE(qv::contains(b, At(chain, 'x')));
+  EXPECT_TRUE(qv::contains(b, chain.At('c')));
+  EXPECT_FALSE(qv::contains(b, chain.At('x')));
   EXPECT_EQ(qv::defect::none, qv::check(b));
   std::string names;
   for (const Element &e : qv::elements(b)) names += e.name;
@@ -320,17 +312,14 @@ class IntegrityTest : public ::testing::TestWithParam<IntegrityCase> {};
 TEST_P(IntegrityTest, FindsCyclesAndDisagreeingLinks) {
   const IntegrityCase &c = GetParam();
   Chain chain("abcd");
-  Element *e = At(chain, c.element);
+  Element *e = chain.At(c.element);
   if (c.next != '-') e->link.QV_next = chain[c.next];
   if (c.prev != '-') e->link.QV_prev = chain[c.prev];
-  EXPECT_EQ(c.want, qv::check(At(chain, c.handle)));
+  EXPECT_EQ(c.want, qv::check(chain.At(c.handle)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Corruptions, IntegrityTest,
-                         ::testing::ValuesIn(kIntegrityCases),
-                         [](const auto &i) {
-                           return std::string(i.param.name);
-                         });
+                         ::testing::ValuesIn(kIntegrityCases), ParamName());
 
 }  // namespace
 }  // namespace qv_test

@@ -11,8 +11,9 @@ archive=$1
 map=$2
 mode=${3:-}
 . "$(dirname "$0")/../support/fail.sh"
+. "$(dirname "$0")/../support/exports.sh"
 
-expected=$(sed -n 's/^[[:space:]]*\([A-Za-z_][A-Za-z0-9_]*\);.*/\1/p' "$map" | sort)
+expected=$(export_names "$map")
 [ -n "$expected" ] || { echo "FAIL: no names in $map" >&2; exit 1; }
 
 # Defined global names, from every member of the archive.

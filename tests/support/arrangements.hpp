@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Every set of lists over n labelled elements, for the exhaustive checks:
 // each set is produced once, as a permutation cut into lists whose first
-// elements increase. Element i is named 'a' + i in pictures.
+// elements increase.
 #pragma once
 
 #include <algorithm>
@@ -35,14 +35,26 @@ inline void ForEachArrangement(
   } while (std::next_permutation(order.begin(), order.end()));
 }
 
-// "abc de": the lists a, b, c and d, e; "(none)" when there are none.
+// Element `id` is the one named Letter(id) in a Chain's shape.
+inline char Letter(int id) { return static_cast<char>('a' + id); }
+
+// The names of `ids`, in their order: {0, 1, 2} is "abc".
+inline std::string Letters(const std::vector<int> &ids) {
+  std::string s;
+  for (int id : ids) s += Letter(id);
+  return s;
+}
+
+// The arrangement as a Chain's shape: "abc de" is the lists a, b, c and
+// d, e; "" when there are none. Empty lists are left out.
 inline std::string Picture(const Arrangement &lists) {
   std::string s;
   for (const auto &list : lists) {
+    if (list.empty()) continue;
     if (!s.empty()) s += ' ';
-    for (int id : list) s += static_cast<char>('a' + id);
+    s += Letters(list);
   }
-  return s.empty() ? "(none)" : s;
+  return s;
 }
 
 }  // namespace qv_test

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "chain.hpp"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
@@ -16,10 +20,15 @@ struct ParsedList {
   bool stale_tail = false;
 };
 
+// Split by hand: the exhaustive checks build a chain for each of a
+// million cases, and a stream would triple their time.
 std::vector<ParsedList> Parse(std::string_view shape) {
   std::vector<ParsedList> lists;
-  std::istringstream words{std::string(shape)};
-  for (std::string word; words >> word;) {
+  for (size_t end = 0;;) {
+    const size_t start = shape.find_first_not_of(' ', end);
+    if (start == std::string_view::npos) break;
+    end = std::min(shape.find(' ', start), shape.size());
+    std::string word(shape.substr(start, end - start));
     ParsedList list;
     if (word.front() == '*') {
       list.stale_head = true;
@@ -34,6 +43,12 @@ std::vector<ParsedList> Parse(std::string_view shape) {
     lists.push_back(list);
   }
   return lists;
+}
+
+size_t CountNames(const std::vector<ParsedList> &lists) {
+  size_t n = 0;
+  for (const ParsedList &list : lists) n += list.names.size();
+  return n;
 }
 
 // The links element `i` of `list` has in the picture: its neighbours, or at
@@ -51,20 +66,50 @@ Links LinksAt(const ParsedList &list, size_t i, const Chain &chain) {
 
 void *Chain::Stale() { return &stale_marker; }
 
-Chain::Chain(std::string_view shape) {
+Element *&Chain::Slot(char name) {
+  const auto index = static_cast<unsigned char>(name);
+  if (index >= elements_.size()) {
+    throw std::invalid_argument("element name out of range");
+  }
+  return elements_[index];
+}
+
+Chain::Chain(std::string_view shape, const std::vector<int> &keys) {
+  Build(shape, keys, nullptr);
+}
+
+Chain::Chain(std::string_view shape, const std::vector<int> &keys, ReadOnly)
+    : page_size_(static_cast<size_t>(sysconf(_SC_PAGESIZE))) {
+  if (CountNames(Parse(shape)) * sizeof(Element) > page_size_) {
+    throw std::invalid_argument("shape too large for one page");
+  }
+  page_ = mmap(nullptr, page_size_, PROT_READ | PROT_WRITE,
+               MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (page_ == MAP_FAILED) throw std::bad_alloc();
+  Build(shape, keys, static_cast<Element *>(page_));
+  mprotect(page_, page_size_, PROT_READ);
+}
+
+void Chain::Build(std::string_view shape, const std::vector<int> &keys,
+                  Element *block) {
   for (const ParsedList &list : Parse(shape)) {
     for (char name : list.names) {
-      if (elements_.count(name) != 0) {
+      if (Slot(name) != nullptr) {
         throw std::invalid_argument("element named twice in shape");
       }
-      auto *element = static_cast<Element *>(std::calloc(1, sizeof(Element)));
+      auto *element =
+          block != nullptr
+              ? block++
+              : static_cast<Element *>(std::calloc(1, sizeof(Element)));
       if (element == nullptr) throw std::bad_alloc();
       element->name = name;
-      elements_[name] = element;
+      const size_t index = static_cast<size_t>(name - 'a');
+      element->key = index < keys.size() ? keys[index] : 0;
+      Slot(name) = element;
     }
     for (size_t i = 0; i < list.names.size(); ++i) {
       const Links links = LinksAt(list, i, *this);
-      Element *element = elements_[list.names[i]];
+      Element *element = Slot(list.names[i]);
       element->link.QV_next = links.next;
       element->link.QV_prev = links.prev;
     }
@@ -72,22 +117,29 @@ Chain::Chain(std::string_view shape) {
 }
 
 Chain::~Chain() {
-  for (auto &[name, element] : elements_) {
-    if (!released_[name]) std::free(element);
+  if (page_ != nullptr) {
+    munmap(page_, page_size_);
+    return;
+  }
+  for (size_t i = 0; i < elements_.size(); ++i) {
+    if (!released_[i]) std::free(elements_[i]);
   }
 }
 
 void *Chain::operator[](char name) const {
   if (name == '\0') return nullptr;
-  auto found = elements_.find(name);
-  if (found == elements_.end()) throw std::invalid_argument("no such element");
-  return found->second;
+  Element *element = const_cast<Chain *>(this)->Slot(name);
+  if (element == nullptr) throw std::invalid_argument("no such element");
+  return element;
 }
 
 std::map<char, Links> Chain::Snapshot() const {
   std::map<char, Links> links;
-  for (const auto &[name, element] : elements_) {
-    links[name] = {element->link.QV_next, element->link.QV_prev};
+  for (size_t i = 0; i < elements_.size(); ++i) {
+    const Element *element = elements_[i];
+    if (element == nullptr || released_[i]) continue;
+    links[static_cast<char>(i)] = {element->link.QV_next,
+                                   element->link.QV_prev};
   }
   return links;
 }
@@ -101,8 +153,10 @@ std::map<char, Links> Chain::Snapshot() const {
     }
   }
   std::ostringstream faults;
-  for (const auto &[name, element] : elements_) {
-    if (released_.count(name) != 0 && released_.at(name)) continue;
+  for (size_t i = 0; i < elements_.size(); ++i) {
+    const Element *element = elements_[i];
+    const char name = static_cast<char>(i);
+    if (element == nullptr || released_[i]) continue;
     const Links want = expected.at(name);
     const Links got{element->link.QV_next, element->link.QV_prev};
     if (!(want == got)) {
@@ -119,24 +173,28 @@ std::map<char, Links> Chain::Snapshot() const {
 std::string Chain::Release(const std::vector<void *> &released) {
   std::string names;
   for (void *element : released) {
-    const char name = NameOf(element);
-    names += name;
-    if (name != '?') released_[name] = true;
+    const std::string name = Describe(element);
+    const char letter = name.size() == 1 ? name[0] : '?';
+    names += letter;
+    if (letter != '?') released_[static_cast<unsigned char>(letter)] = true;
   }
   return names;
 }
 
-char Chain::NameOf(const void *element) const {
-  for (const auto &[name, candidate] : elements_) {
-    if (candidate == element) return name;
-  }
-  return '?';
+bool Chain::Released(char name) const {
+  return released_[static_cast<unsigned char>(name)];
 }
 
 std::string Chain::Describe(const void *link) const {
   if (link == nullptr) return "NULL";
   if (link == Stale()) return "stale";
-  return std::string(1, NameOf(link));
+  // By slot, not by reading the name: a released element's memory is gone.
+  for (size_t i = 0; i < elements_.size(); ++i) {
+    if (elements_[i] != nullptr && elements_[i] == link) {
+      return std::string(1, static_cast<char>(i));
+    }
+  }
+  return "?";
 }
 
 }  // namespace qv_test

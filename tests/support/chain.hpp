@@ -12,37 +12,40 @@
 #include <QV.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "support/links.hpp"
 
 namespace qv_test {
 
 struct Element {
   QV_operand link;  // first, as every element's must be
   char name;
-};
-
-struct Links {
-  void *next;
-  void *prev;
-  friend bool operator==(const Links &a, const Links &b) {
-    return a.next == b.next && a.prev == b.prev;
-  }
+  int key;  // what the sorting and merging tests order by
 };
 
 class Chain {
  public:
   // Allocates every named element with calloc, so that the library may
-  // free() them, and links them as the shape says.
-  explicit Chain(std::string_view shape);
+  // free() them, and links them as the shape says. keys[i], when given, is
+  // the key of the element named 'a' + i; the others' keys are 0.
+  explicit Chain(std::string_view shape, const std::vector<int> &keys = {});
   ~Chain();
   Chain(const Chain &) = delete;
   Chain &operator=(const Chain &) = delete;
 
+  // The elements on one page that turns read-only once they are linked,
+  // so that any write to them faults. They are not the library's to free.
+  struct ReadOnly {};
+  Chain(std::string_view shape, const std::vector<int> &keys, ReadOnly);
+
   // The element with this name; '\0' gives NULL.
   void *operator[](char name) const;
+  Element *At(char name) const { return static_cast<Element *>((*this)[name]); }
 
   // The marker that '*' stands for.
   static void *Stale();
@@ -57,14 +60,24 @@ class Chain {
                                      std::string_view after) const;
 
   // Names of the elements in released order; they are no longer owned.
+  // A block that is none of them is named '?'.
   std::string Release(const std::vector<void *> &released);
+  bool Released(char name) const;
 
- private:
-  char NameOf(const void *element) const;
+  // The element's name, "NULL", "stale", or '?' for a foreign pointer.
   std::string Describe(const void *link) const;
 
-  std::map<char, Element *> elements_;
-  std::map<char, bool> released_;
+ private:
+  void Build(std::string_view shape, const std::vector<int> &keys,
+             Element *block);
+
+  Element *&Slot(char name);
+
+  // By name, so that every walk over them goes in name order.
+  std::array<Element *, 128> elements_{};
+  std::array<bool, 128> released_{};
+  void *page_ = nullptr;  // the read-only page, if the elements are on one
+  size_t page_size_ = 0;
 };
 
 }  // namespace qv_test

@@ -10,20 +10,14 @@
 #include <map>
 #include <vector>
 
+#include "support/links.hpp"
+
 namespace qv_test {
 
 struct ModelList {
   std::vector<int> ids;
   void *head_prev = nullptr;  // what the head's QV_prev holds
   void *tail_next = nullptr;  // what the tail's QV_next holds
-};
-
-struct ModelLinks {
-  void *next;
-  void *prev;
-  friend bool operator==(const ModelLinks &a, const ModelLinks &b) {
-    return a.next == b.next && a.prev == b.prev;
-  }
 };
 
 class ListModel {
@@ -60,11 +54,11 @@ class ListModel {
   }
 
   // The links that `id` should hold; `address` maps ids to elements.
-  ModelLinks LinksOf(int id, const std::vector<void *> &address) const {
+  Links LinksOf(int id, const std::vector<void *> &address) const {
     const int l = ListOf(id);
     if (l < 0) {
       auto taken = taken_out_.find(id);
-      return taken == taken_out_.end() ? ModelLinks{nullptr, nullptr}
+      return taken == taken_out_.end() ? Links{nullptr, nullptr}
                                        : taken->second;
     }
     const ModelList &list = lists_[l];
@@ -113,7 +107,7 @@ class ListModel {
   // Takes an element out of its list; unless released, it keeps the links
   // it had. Returns the status QV_drop and QV_erase report.
   int32_t Remove(int id, const std::vector<void *> &address, bool release) {
-    const ModelLinks own = LinksOf(id, address);
+    const Links own = LinksOf(id, address);
     const int l = ListOf(id);
     std::vector<int> &ids = lists_[l].ids;
     const int32_t status = ids.size() == 1 ? -1 : 0;
@@ -154,7 +148,7 @@ class ListModel {
   }
 
   std::vector<ModelList> lists_;
-  std::map<int, ModelLinks> taken_out_;  // elements dropped, by id
+  std::map<int, Links> taken_out_;  // elements dropped, by id
   std::vector<int> released_;
 };
 
