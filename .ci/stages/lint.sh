@@ -28,5 +28,5 @@ check "configure and build the libraries" sh -c "cmake -S . -B $build -G Ninja -
 	-DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null && cmake --build $build --target qv qv_checked >/dev/null"
 check "static analysis" sh .ci/static-analysis.sh "$build"
 check "the shared object's exports and imports" \
-	sh tests/abi/check_shared_object.sh "$build/libqv.so.$(qv_version)" libqv.so.1
+	sh tests/abi/check_shared_object.sh "$build/libqv.so.$(qv_version)" libqv.so.1 cmake/exports.map
 check "the ABI against abi/libqv.abi" sh abi/check.sh
