@@ -18,10 +18,10 @@ printf '%s\n' "$summary" | grep -q '^Branches executed:100.00%' &&
 	grep -n -B3 "never executed\|taken 0%" "$work"/*.gcov >&2 || true
 	exit 1
 }
-# The README states the count; it must be the one measured here.
+# HACKING.md states the count; it must be the one measured here.
 branches=$(printf '%s\n' "$summary" | sed -n 's/^Branches executed:100.00% of \([0-9]*\)$/\1/p')
-readme="$(dirname "$0")/../README.md"
+readme="$(dirname "$0")/../HACKING.md"
 grep -q "\*\*$branches of $branches branches, 100%\*\*" "$readme" || {
-	echo "FAIL: README.md does not say **$branches of $branches branches, 100%**" >&2
+	echo "FAIL: HACKING.md does not say **$branches of $branches branches, 100%**" >&2
 	exit 1
 }

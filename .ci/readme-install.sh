@@ -27,19 +27,22 @@ echo "libqv $version"
 step() { printf '\n-- %s\n' "$*"; }
 fail() { printf 'FAIL: %s\n' "$*" >&2; exit 1; }
 
-# The Nth block of LANGUAGE (sh by default) under a README heading.
+# The Nth block of LANGUAGE (sh by default) under a heading of the install
+# guide or of the checked build's manual, the documents these commands
+# live in; a heading does not reach into the next document.
 block() {
 	awk -v heading="$1" -v wanted="${2:-1}" -v language="${3:-sh}" '
+		FNR == 1 { under = 0 }
 		$0 == heading { under = 1; n = 0; next }
 		under && /^#/ { under = 0 }
 		under && $0 == "```" language { n++; inside = (n == wanted); next }
 		inside && /^```$/ { exit }
 		inside { print }
-	' README.md
+	' docs/INSTALL.md docs/CHECKED.md
 }
 run_block() {
 	block "$1" "${2:-1}" >"$scratch/block.sh"
-	[ -s "$scratch/block.sh" ] || fail "the README has no block $2 under $1"
+	[ -s "$scratch/block.sh" ] || fail "docs/INSTALL.md and docs/CHECKED.md have no block ${2:-1} under $1"
 	sed 's/^/   $ /' "$scratch/block.sh"
 	sh -eu "$scratch/block.sh"
 }
@@ -156,10 +159,10 @@ id=$(readelf -nW "$(dpkg -L libqv1 | grep "libqv.so.$version\$")" | sed -n 's/.*
 # The checked build, as its section says: the README's program runs on it
 # unchanged and stops at its bad call, named.
 apt-get install -y -qq "$scratch"/deb/libqv-checked_*.deb >/dev/null
-block '## The checked build: catch the bad call where it happens' 1 c >"$scratch/program.c"
+block '# The checked build: catch the bad call where it happens' 1 c >"$scratch/program.c"
 cc -o "$scratch/program" "$scratch/program.c" -lqv
 (cd "$scratch" && ./program >/dev/null) || fail "the checked section's program fails on the default build"
-checked_run=$(block '## The checked build: catch the bad call where it happens' 1)
+checked_run=$(block '# The checked build: catch the bad call where it happens' 1)
 status=0
 (cd "$scratch" && exec sh -c "$checked_run" >/dev/null 2>"$scratch/stderr") || status=$?
 [ $status -eq 134 ] && grep -q '^libqv: QV_drop(0x' "$scratch/stderr" ||

@@ -1,11 +1,11 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# The README's example of the checked build, taken from the README itself:
+# The checked build's example, taken from its manual (docs/CHECKED.md):
 # it must compile, end normally on the default library and abort on the
-# checked one with the line the README shows, addresses aside.
-#   usage: readme_example.sh README INCLUDE_DIR DEFAULT_DIR CHECKED_DIR WORK_DIR
+# checked one with the line the manual shows, addresses aside.
+#   usage: readme_example.sh DOCUMENT INCLUDE_DIR DEFAULT_DIR CHECKED_DIR WORK_DIR
 set -eu
-readme=$1
+document=$1
 include=$2
 default=$3
 checked=$4
@@ -13,23 +13,23 @@ work=$5
 rm -rf "$work"
 mkdir -p "$work"
 
-# The first C block, and the first plain block (the line shown), of the
-# section on the checked build.
-awk '/^## The checked build/ {in_section = 1; next}
-	in_section && /^## / {exit}
+# The first C block, and the first plain block (the line shown), under the
+# document's title, before its first section.
+awk '/^# The checked build/ {in_section = 1; next}
+	in_section && /^##* / && !code {exit}
 	in_section && /^```c$/ && !done {code = 1; next}
 	code && /^```$/ {code = 0; done = 1; next}
-	code {print}' "$readme" >"$work/example.c"
-shown=$(awk '/^## The checked build/ {in_section = 1; next}
-	in_section && /^## / {exit}
+	code {print}' "$document" >"$work/example.c"
+shown=$(awk '/^# The checked build/ {in_section = 1; next}
+	in_section && /^##* / && !block {exit}
 	in_section && /^```/ {
 		if (!block) { block = 1; lang = substr($0, 4); next }
 		block = 0
 		if (lang == "") exit
 		next
 	}
-	block && lang == "" {print}' "$readme")
-[ -s "$work/example.c" ] || { echo "FAIL: no C example in the README's checked section" >&2; exit 1; }
+	block && lang == "" {print}' "$document")
+[ -s "$work/example.c" ] || { echo "FAIL: no C example under the title of $document" >&2; exit 1; }
 
 ${CC:-cc} -std=c99 -Wall -Wextra -Werror -o "$work/example" "$work/example.c" \
 	-I"$include" -L"$default" -lqv
@@ -40,5 +40,5 @@ status=0
 [ $status -eq 134 ] || { echo "FAIL: on the checked library it ended with $status" >&2; exit 1; }
 pattern=$(printf '%s\n' "$shown" | sed 's/[().]/\\&/g; s/0x[0-9a-f]*/0x[0-9a-f]+/g')
 grep -qxE "$pattern" "$work/stderr" && [ "$(wc -l <"$work/stderr")" = 1 ] ||
-	{ printf '%s\n' "FAIL: the checked library said:" "$(cat "$work/stderr")" "the README shows:" "$shown" >&2; exit 1; }
-echo "README example: $(cat "$work/stderr")"
+	{ printf '%s\n' "FAIL: the checked library said:" "$(cat "$work/stderr")" "$document shows:" "$shown" >&2; exit 1; }
+echo "the checked build's example: $(cat "$work/stderr")"

@@ -142,7 +142,7 @@ TEST(ViewTest, ElementLinkedAfterTheCurrentOneIsNotVisited) {
 #if __cplusplus >= 202002L
 static_assert(qv::element<Element>);
 
-// What the README says the views are, claim by claim, for both directions
+// What QV.hpp says the views are, claim by claim, for both directions
 // and for mutable and const elements.
 template <typename View>
 constexpr bool RangeKindAsDocumented() {
