@@ -1,10 +1,11 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Runs the README's install commands as they are written, on this machine,
-# as root (as CI runs): from the sources system-wide and without root, the
-# Debian packages and the static archive. After each, a program is built with pkg-config and
-# with find_package and run, and `man` finds the pages; then everything is
-# removed again, so that the machine ends as it began.
+# Runs the install commands of docs/INSTALL.md as they are written, on
+# this machine, as root (as CI runs): from the sources system-wide and
+# without root, the Debian packages and the static archive. After each, a
+# program is built with pkg-config and with find_package and run, and `man`
+# finds the pages; then everything is removed again, so that the machine
+# ends as it began.
 set -eu
 cd "$(dirname "$0")/.."
 [ "$(id -u)" -eq 0 ] || { echo "readme-install.sh installs into the system: run it as root" >&2; exit 1; }
@@ -47,7 +48,7 @@ run_block() {
 	sh -eu "$scratch/block.sh"
 }
 
-# A CMake project of one program, app.c, around a README block.
+# A CMake project of one program, app.c, around a block of the install guide.
 cmake_project() {
 	rm -rf "$1"
 	mkdir -p "$1"
@@ -62,7 +63,7 @@ cmake_project() {
 	} >"$1/CMakeLists.txt"
 }
 
-# The README's pkg-config command, then its find_package block, each
+# The guide's pkg-config command, then its find_package block, each
 # building and running the consumer program with the environment given.
 # With "static", neither may need a shared libqv at run time.
 consumers() {
@@ -100,7 +101,7 @@ nothing_installed
 step "From the sources, system-wide"
 block '### From the sources, system-wide' 1 | grep -v '^ldconfig' >"$scratch/install.sh"
 sh -eu "$scratch/install.sh" >/dev/null
-# Before ldconfig the loader does not find the library, as the README says.
+# Before ldconfig the loader does not find the library, as the guide says.
 cp tests/install/consumer/main.c "$scratch/app.c"
 pkg_config=$(block '### pkg-config')
 (cd "$scratch" && sh -eu -c "$pkg_config")
@@ -147,7 +148,7 @@ block '### Debian packages' >"$scratch/debian.sh"
 sed 's/^/   $ /' "$scratch/debian.sh"
 (cd "$scratch/deb/qv" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" DEBIAN_FRONTEND=noninteractive \
 	sh -eu "$scratch/debian.sh" >"$scratch/debian.log" 2>&1) ||
-	{ tail -n 40 "$scratch/debian.log"; fail "the README's Debian commands"; }
+	{ tail -n 40 "$scratch/debian.log"; fail "the guide's Debian commands"; }
 ldconfig -p | grep -q '^[[:space:]]*libqv\.so\.1 .*=> /.*lib/' || fail "ldconfig -p lists no libqv.so.1 after the install"
 echo "ldconfig -p: $(ldconfig -p | grep 'libqv\.so\.1 ')"
 consumers
@@ -156,7 +157,7 @@ apt-get install -y -qq "$scratch"/deb/libqv1-dbgsym_*.deb >/dev/null
 id=$(readelf -nW "$(dpkg -L libqv1 | grep "libqv.so.$version\$")" | sed -n 's/.*Build ID: \([0-9a-f]*\).*/\1/p')
 [ -f "/usr/lib/debug/.build-id/$(echo "$id" | cut -c1-2)/$(echo "$id" | cut -c3-).debug" ] ||
 	fail "libqv1-dbgsym holds no debug file for build id $id"
-# The checked build, as its section says: the README's program runs on it
+# The checked build, as its section says: the guide's program runs on it
 # unchanged and stops at its bad call, named.
 apt-get install -y -qq "$scratch"/deb/libqv-checked_*.deb >/dev/null
 block '# The checked build: catch the bad call where it happens' 1 c >"$scratch/program.c"
@@ -182,4 +183,4 @@ mkdir "$scratch/home"
 )
 rm -rf "${scratch:?}/home"
 nothing_installed
-echo "every install command of the README works as written"
+echo "every install command of docs/INSTALL.md works as written"

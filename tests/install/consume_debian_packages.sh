@@ -1,6 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Builds the Debian packages from a copy of the sources as the README does
+# Builds the Debian packages from a copy of the sources as docs/INSTALL.md does
 # (dpkg-buildpackage, without the test suite: this test is part of it),
 # checks their names, fields, control files and contents, and unpacks them
 # into a scratch root (nothing is installed on this machine) for the
