@@ -35,6 +35,15 @@
 #define QV_VERSION_MINOR 0
 #define QV_VERSION_PATCH 0
 
+/* The version as one number that grows with every release, for #if:
+ * major * 10000 + minor * 100 + patch (minor and patch stay below 100).
+ * QV_VERSION_AT_LEAST(1, 2, 0) is 1 when these headers are 1.2.0 or later,
+ * 0 before. */
+#define QV_VERSION \
+  (QV_VERSION_MAJOR * 10000 + QV_VERSION_MINOR * 100 + QV_VERSION_PATCH)
+#define QV_VERSION_AT_LEAST(major, minor, patch) \
+  (QV_VERSION >= (major)*10000 + (minor)*100 + (patch))
+
 #if defined(__GNUC__) || defined(__clang__)
 #define QV_EXPORT __attribute__((visibility("default")))
 #else
@@ -50,10 +59,15 @@ extern "C" {
  * @element: the element being visited.
  * @user_pointer: the caller's context, exactly as given to QV_iterate().
  *
- * Return: -1 stops the walk; any other value, including other negative
- *   values, lets it go on.
+ * Return: QV_STOP (-1) stops the walk; QV_CONTINUE (0) lets it go on, and
+ *   so does any other value, including 1 and other negative values.
  */
 typedef int32_t (*QV_visit_function)(void *element, void *user_pointer);
+
+/* What a visit function returns: QV_CONTINUE goes on to the next element,
+ * QV_STOP ends the walk there. */
+#define QV_CONTINUE 0
+#define QV_STOP (-1)
 
 /* ---- Navigation ---- */
 
@@ -230,7 +244,8 @@ QV_EXPORT void QV_free(void *operand);
  *
  * Links: none written by QV_iterate() itself. The walk starts at the head,
  *   whichever element names the list, and reads each element's successor
- *   before calling @user_function on it; a result of -1 stops the walk.
+ *   before calling @user_function on it; a result of QV_STOP (-1) stops
+ *   the walk, any other goes on.
  * NULL: with a NULL @operand @user_function is not called at all.
  * Requires: @user_function is a valid function whenever the list is not
  *   empty; it is called without a check. It may:
