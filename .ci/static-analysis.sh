@@ -8,6 +8,18 @@ build=$1
 cd "$(dirname "$0")/.."
 
 clang-tidy --quiet -p "$build" src/main/main.cpp src/main/check.cpp
+# The public headers, through translation units that use every function and
+# template in them: QV_algorithms.h as C, the language it is written in, and
+# QV.hpp as C++17 and C++20 (its ranges and concepts), reporting on QV.hpp
+# alone, since the C header is read as C above.
+headers="-Isrc/headers -Wall -Wextra -Wpedantic"
+# shellcheck disable=SC2086 # $headers is a list of flags
+clang-tidy --quiet tests/tidy/algorithms.c -- -std=c99 $headers
+for std in 17 20; do
+	# shellcheck disable=SC2086
+	clang-tidy --quiet --header-filter='src/headers/QV\.hpp' \
+		tests/tidy/headers.cpp -- -std=c++$std $headers
+done
 echo "clang-tidy: clean"
 
 cppcheck --quiet --enable=all --inconclusive --std=c++17 --error-exitcode=1 \

@@ -27,6 +27,7 @@
 #ifndef QV_HPP
 #define QV_HPP
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -265,6 +266,10 @@ class basic_iterator {
     ahead_ = step(cur_);
     return *this;
   }
+  // A const result, as cert-dcl21-cpp asks, would fail C++20's
+  // std::bidirectional_iterator, which needs i++ and i-- to give the
+  // iterator type itself.
+  // NOLINTNEXTLINE(cert-dcl21-cpp)
   basic_iterator operator++(int) {
     basic_iterator before = *this;
     ++*this;
@@ -279,6 +284,7 @@ class basic_iterator {
     ahead_ = step(cur_);
     return *this;
   }
+  // NOLINTNEXTLINE(cert-dcl21-cpp): as operator++(int)
   basic_iterator operator--(int) {
     basic_iterator before = *this;
     --*this;
@@ -294,7 +300,9 @@ class basic_iterator {
 
  private:
   static T *step(T *e) {
-    if (e == nullptr) return nullptr;
+    if (e == nullptr) {
+      return nullptr;
+    }
     return Forward ? detail::next(e) : detail::prev(e);
   }
   static T *back(T *e) { return Forward ? detail::prev(e) : detail::next(e); }
@@ -333,16 +341,20 @@ class basic_view {
 
   // A handle that is already the first element, the usual case, costs one
   // look at one link and no call.
-  iterator begin() const {
+  [[nodiscard]] iterator begin() const {
     T *start = handle_;
     if (start != nullptr) {
-      if (Forward && detail::prev(start) != nullptr) start = first(start);
-      if (!Forward && detail::next(start) != nullptr) start = last(start);
+      if (Forward && detail::prev(start) != nullptr) {
+        start = first(start);
+      }
+      if (!Forward && detail::next(start) != nullptr) {
+        start = last(start);
+      }
     }
     return iterator(start, handle_);
   }
-  iterator end() const { return iterator(nullptr, handle_); }
-  bool empty() const { return handle_ == nullptr; }
+  [[nodiscard]] iterator end() const { return iterator(nullptr, handle_); }
+  [[nodiscard]] bool empty() const { return handle_ == nullptr; }
 
  private:
   T *handle_ = nullptr;
@@ -376,11 +388,12 @@ namespace detail {
 // A callable no bigger than a pointer, copyable as bytes and callable as
 // const (a lambda capturing one reference, say), travels in the user
 // pointer itself: the callback then reaches its captures without loading
-// them from memory, exactly as a C callback reaches its context.
+// them from memory, exactly as a C callback reaches its context. Its
+// alignment divides a pointer's (alignments are powers of two).
 template <typename Fn, typename T>
 inline constexpr bool fits_in_pointer_v =
     std::is_trivially_copyable_v<Fn> && sizeof(Fn) <= sizeof(void *) &&
-    alignof(Fn) <= alignof(void *) && std::is_invocable_v<const Fn &, T &>;
+    alignof(void *) % alignof(Fn) == 0 && std::is_invocable_v<const Fn &, T &>;
 
 template <typename Result, typename Fn, typename T>
 int32_t visit_one(Fn &fn, void *element) {
@@ -417,9 +430,10 @@ void for_each(T *handle, F &&f) {
     void *bits = nullptr;
     std::memcpy(&bits, std::addressof(f), sizeof(Fn));
     QV_iterate(handle, bits, [](void *element, void *user_pointer) -> int32_t {
-      alignas(Fn) unsigned char storage[sizeof(Fn)];
-      std::memcpy(storage, &user_pointer, sizeof(Fn));
-      const Fn &fn = *std::launder(reinterpret_cast<const Fn *>(storage));
+      alignas(Fn) std::array<unsigned char, sizeof(Fn)> storage;
+      std::memcpy(storage.data(), &user_pointer, sizeof(Fn));
+      const Fn &fn =
+          *std::launder(reinterpret_cast<const Fn *>(storage.data()));
       return detail::visit_one<Result, const Fn, T>(fn, element);
     });
   } else {
@@ -440,7 +454,9 @@ void for_each(T *handle, F &&f) {
 template <typename T>
 std::size_t length(const T *handle) {
   detail::require_element_type<T>();
-  if (handle == nullptr) return 0;
+  if (handle == nullptr) {
+    return 0;
+  }
   std::size_t n = 1;
   for (const T *e = detail::prev(handle); e != nullptr; e = detail::prev(e)) {
     ++n;
@@ -458,12 +474,18 @@ std::size_t length(const T *handle) {
 template <typename T>
 bool contains(const T *handle, const T *e) {
   detail::require_element_type<T>();
-  if (handle == nullptr || e == nullptr) return false;
+  if (handle == nullptr || e == nullptr) {
+    return false;
+  }
   for (const T *x = handle; x != nullptr; x = detail::prev(x)) {
-    if (x == e) return true;
+    if (x == e) {
+      return true;
+    }
   }
   for (const T *x = detail::next(handle); x != nullptr; x = detail::next(x)) {
-    if (x == e) return true;
+    if (x == e) {
+      return true;
+    }
   }
   return false;
 }
@@ -485,7 +507,9 @@ bool has_cycle(const QV_operand *start, Step step) {
   while (fast != nullptr && step(fast) != nullptr) {
     fast = step(step(fast));
     slow = step(slow);
-    if (fast == slow) return true;
+    if (fast == slow) {
+      return true;
+    }
   }
   return false;
 }
@@ -509,16 +533,26 @@ defect check(const T *handle) {
   const auto next = detail::next<const QV_operand>;
   const auto prev = detail::prev<const QV_operand>;
   const QV_operand *start = detail::link(handle);
-  if (start == nullptr) return defect::none;
-  if (detail::has_cycle(start, prev)) return defect::cycle;
+  if (start == nullptr) {
+    return defect::none;
+  }
+  if (detail::has_cycle(start, prev)) {
+    return defect::cycle;
+  }
   const QV_operand *head = start;
-  while (prev(head) != nullptr) head = prev(head);
-  if (detail::has_cycle(head, next)) return defect::cycle;
+  while (prev(head) != nullptr) {
+    head = prev(head);
+  }
+  if (detail::has_cycle(head, next)) {
+    return defect::cycle;
+  }
 
   bool seen_start = false;
   for (const QV_operand *e = head; e != nullptr; e = next(e)) {
     seen_start = seen_start || e == start;
-    if (next(e) != nullptr && prev(next(e)) != e) return defect::broken_links;
+    if (next(e) != nullptr && prev(next(e)) != e) {
+      return defect::broken_links;
+    }
   }
   return seen_start ? defect::none : defect::broken_links;
 }
@@ -536,6 +570,13 @@ namespace detail {
 template <typename T>
 T *cast(void *element) {
   return static_cast<T *>(element);
+}
+
+// Whether @x goes after @y in @less's order: the test every merge makes,
+// which leaves ties in the order they came.
+template <typename T, typename Less>
+bool after(Less &less, const QV_operand *x, const QV_operand *y) {
+  return less(*reinterpret_cast<const T *>(y), *reinterpret_cast<const T *>(x));
 }
 
 // QV_detail_merge_runs() with an inlined order: QV_next only, ties to @a.
@@ -572,12 +613,8 @@ QV_operand *merge_runs(QV_operand *a, QV_operand *b, Less &less) {
 template <typename T, typename Less>
 QV_operand *merge_list(QV_operand *a, QV_operand *b, Less &less,
                        QV_operand **tail_out) {
-  const auto after = [&less](const QV_operand *x, const QV_operand *y) {
-    return less(*reinterpret_cast<const T *>(y),
-                *reinterpret_cast<const T *>(x));
-  };
   QV_operand *head = nullptr;
-  if (after(a, b)) {
+  if (after<T>(less, a, b)) {
     head = b;
     b = next(b);
   } else {
@@ -588,7 +625,7 @@ QV_operand *merge_list(QV_operand *a, QV_operand *b, Less &less,
   QV_operand *tail = head;
   while (a != nullptr && b != nullptr) {
     QV_operand *taken = nullptr;
-    if (after(a, b)) {
+    if (after<T>(less, a, b)) {
       taken = b;
       b = next(b);
     } else {
@@ -611,16 +648,43 @@ QV_operand *merge_list(QV_operand *a, QV_operand *b, Less &less,
   return head;
 }
 
+// QV_detail_take_first(): the first of the runs @a and @b, on ties @a's,
+// taken off its run. Either run may be spent.
+template <typename T, typename Less>
+QV_operand *take_first(QV_operand *&a, QV_operand *&b, Less &less) {
+  QV_operand *taken = nullptr;
+  if (b == nullptr || (a != nullptr && !after<T>(less, a, b))) {
+    taken = a;
+    a = next(a);
+  } else {
+    taken = b;
+    b = next(b);
+  }
+  return taken;
+}
+
+// QV_detail_take_last(): the last of the runs that end at @a_tail and
+// @b_tail, on ties @b's, taken off its run.
+template <typename T, typename Less>
+QV_operand *take_last(QV_operand *&a_tail, QV_operand *&b_tail, Less &less) {
+  QV_operand *taken = nullptr;
+  if (a_tail == nullptr ||
+      (b_tail != nullptr && !after<T>(less, a_tail, b_tail))) {
+    taken = b_tail;
+    b_tail = prev(b_tail);
+  } else {
+    taken = a_tail;
+    a_tail = prev(a_tail);
+  }
+  return taken;
+}
+
 // QV_detail_merge_both_ways() with an inlined order: the front places the
 // first n / 2 of the merged order, the back the rest, two walks at once.
 template <typename T, typename Less>
 QV_operand *merge_both_ways(QV_operand *a, QV_operand *a_tail, QV_operand *b,
                             QV_operand *b_tail, std::size_t n,
                             QV_operand **tail_out, Less &less) {
-  const auto after = [&less](const QV_operand *x, const QV_operand *y) {
-    return less(*reinterpret_cast<const T *>(y),
-                *reinterpret_cast<const T *>(x));
-  };
   QV_operand *head = nullptr;
   QV_operand *front = nullptr;
   QV_operand *back = nullptr;
@@ -629,13 +693,7 @@ QV_operand *merge_both_ways(QV_operand *a, QV_operand *a_tail, QV_operand *b,
   for (std::size_t i = 0; i < n - front_count; ++i) {
     QV_operand *taken = nullptr;
     if (i < front_count) {
-      if (b == nullptr || (a != nullptr && !after(a, b))) {
-        taken = a;
-        a = next(a);
-      } else {
-        taken = b;
-        b = next(b);
-      }
+      taken = take_first<T>(a, b, less);
       if (front == nullptr) {
         head = taken;
       } else {
@@ -644,13 +702,7 @@ QV_operand *merge_both_ways(QV_operand *a, QV_operand *a_tail, QV_operand *b,
       taken->QV_prev = front;
       front = taken;
     }
-    if (a_tail == nullptr || (b_tail != nullptr && !after(a_tail, b_tail))) {
-      taken = b_tail;
-      b_tail = prev(b_tail);
-    } else {
-      taken = a_tail;
-      a_tail = prev(a_tail);
-    }
+    taken = take_last<T>(a_tail, b_tail, less);
     if (back == nullptr) {
       *tail_out = taken;
     } else {
@@ -666,10 +718,122 @@ QV_operand *merge_both_ways(QV_operand *a, QV_operand *a_tail, QV_operand *b,
 
 // Links QV_prev along a run linked by QV_next alone; returns its tail.
 inline QV_operand *link_back(QV_operand *head) {
+  // Never handed nullptr: a sort of three or more leaves a run to link.
+  // The analyzer, which does not follow the count of pending runs through
+  // sort_carry(), takes the last run for one that may be empty.
+  // NOLINTNEXTLINE(clang-analyzer-core.NullDereference)
   head->QV_prev = nullptr;
   QV_operand *e = head;
-  for (; e->QV_next != nullptr; e = next(e)) next(e)->QV_prev = e;
+  for (; e->QV_next != nullptr; e = next(e)) {
+    next(e)->QV_prev = e;
+  }
   return e;
+}
+
+// The steps of sort(), those of QV_sort() with an inlined order.
+
+// QV_detail_sort_presorted(): in order, nothing written; strictly
+// descending, turned round. The head of the sorted list, or nullptr when
+// the list is in neither order.
+template <typename T, typename Less>
+QV_operand *sort_presorted(QV_operand *head, Less &less) {
+  QV_operand *e = next(head);
+  if (!after<T>(less, head, e)) {
+    for (; e->QV_next != nullptr; e = next(e)) {
+      if (after<T>(less, e, next(e))) {
+        return nullptr;
+      }
+    }
+    return head;
+  }
+  for (; e->QV_next != nullptr; e = next(e)) {
+    if (!after<T>(less, e, next(e))) {
+      return nullptr;
+    }
+  }
+  return QV_detail_turn(head);
+}
+
+// QV_detail_sort_pair(): the neighbours @a and @b as a run of two, linked
+// by QV_next alone; its head.
+template <typename T, typename Less>
+QV_operand *sort_pair(QV_operand *a, QV_operand *b, Less &less) {
+  if (after<T>(less, a, b)) {
+    b->QV_next = a;
+    a->QV_next = nullptr;
+    return b;
+  }
+  b->QV_next = nullptr;
+  return a;
+}
+
+// The runs a sort has pending: run i holds 2^(i+1) elements, or is nullptr;
+// from level QV_DETAIL_SORT_BOTH_WAYS - 1 up it is linked both ways, and its
+// tail is kept too. Left unset beyond `levels`.
+struct sort_runs {
+  std::array<QV_operand *, QV_DETAIL_SORT_LEVELS> head;
+  std::array<QV_operand *, QV_DETAIL_SORT_LEVELS> tail;
+  int levels = 0;
+};
+
+// QV_detail_sort_carry(): the run of two @a carried into the pending runs,
+// as a binary counter carries.
+template <typename T, typename Less>
+void sort_carry(sort_runs &runs, QV_operand *a, Less &less) {
+  constexpr int both_ways = QV_DETAIL_SORT_BOTH_WAYS;
+  QV_operand *a_tail = nullptr;
+  int i = 0;
+  for (; i < runs.levels && runs.head[i] != nullptr; ++i) {
+    if (i + 1 < both_ways) {
+      a = merge_runs<T>(runs.head[i], a, less);
+    } else if (i + 1 == both_ways) {
+      a = merge_list<T>(runs.head[i], a, less, &a_tail);
+    } else {
+      a = merge_both_ways<T>(runs.head[i], runs.tail[i], a, a_tail,
+                             std::size_t{1} << (i + 2), &a_tail, less);
+    }
+    runs.head[i] = nullptr;
+  }
+  if (i == runs.levels) {
+    ++runs.levels;
+  }
+  runs.head[i] = a;
+  runs.tail[i] = a_tail;
+}
+
+// QV_detail_sort_collapse(): the pending runs and @run, the newest (an odd
+// element out, or nullptr), of @run_count elements, merged oldest first
+// into the sorted list, linked both ways; its head.
+template <typename T, typename Less>
+QV_operand *sort_collapse(sort_runs &runs, QV_operand *run,
+                          std::size_t run_count, Less &less) {
+  constexpr int both_ways = QV_DETAIL_SORT_BOTH_WAYS;
+  QV_operand *run_tail = nullptr;
+  for (int i = 0; i < runs.levels; ++i) {
+    const std::size_t count = std::size_t{2} << i;
+    if (runs.head[i] == nullptr) {
+      continue;
+    }
+    if (run == nullptr) {
+      run = runs.head[i];
+      run_tail = runs.tail[i];
+    } else if (i < both_ways && i + 1 < runs.levels) {
+      run = merge_runs<T>(runs.head[i], run, less);
+    } else if (i < both_ways) {
+      return merge_list<T>(runs.head[i], run, less, &run_tail);
+    } else {
+      if (run_tail == nullptr) {
+        run_tail = link_back(run);
+      }
+      run = merge_both_ways<T>(runs.head[i], runs.tail[i], run, run_tail,
+                               count + run_count, &run_tail, less);
+    }
+    run_count += count;
+  }
+  if (run_tail == nullptr) {
+    link_back(run);
+  }
+  return run;
 }
 
 }  // namespace detail
@@ -684,92 +848,33 @@ inline QV_operand *link_back(QV_operand *head) {
 template <typename T, typename Less>
 T *sort(T *handle, Less less) {
   detail::require_element<T>();
-  const auto after = [&less](const QV_operand *x, const QV_operand *y) {
-    return less(*reinterpret_cast<const T *>(y),
-                *reinterpret_cast<const T *>(x));
-  };
   QV_operand *head = QV_detail_head(handle);
-  if (head == nullptr || head->QV_next == nullptr) return detail::cast<T>(head);
-
-  // Already in order: nothing written; strictly descending: turned round.
-  QV_operand *e = detail::next(head);
-  if (!after(head, e)) {
-    for (; e->QV_next != nullptr && !after(e, detail::next(e));
-         e = detail::next(e)) {
-    }
-  } else {
-    for (; e->QV_next != nullptr && after(e, detail::next(e));
-         e = detail::next(e)) {
-    }
-    if (e->QV_next == nullptr) return detail::cast<T>(QV_detail_turn(head));
+  if (head == nullptr || head->QV_next == nullptr) {
+    return detail::cast<T>(head);
   }
-  if (e->QV_next == nullptr) return detail::cast<T>(head);
+  QV_operand *sorted = detail::sort_presorted<T>(head, less);
+  if (sorted != nullptr) {
+    return detail::cast<T>(sorted);
+  }
 
-  // Runs of two merged as a binary counter carries, as QV_sort() does;
-  // long runs linked both ways and merged from both ends.
-  constexpr int both_ways = QV_DETAIL_SORT_BOTH_WAYS;
-  QV_operand *pending[QV_DETAIL_SORT_LEVELS];
-  QV_operand *pending_tail[QV_DETAIL_SORT_LEVELS];
-  int levels = 0;
+  // Runs of two carried into the pending runs, as QV_sort() does; long runs
+  // linked both ways and merged from both ends.
+  detail::sort_runs runs;
   QV_operand *run = nullptr;
-  QV_operand *run_tail = nullptr;
   std::size_t run_count = 0;
-  e = head;
+  QV_operand *e = head;
   while (e != nullptr) {
     QV_operand *a = e;
     QV_operand *b = detail::next(a);
-    QV_operand *a_tail = nullptr;
     if (b == nullptr) {
       run = a;
       run_count = 1;
       break;
     }
     e = detail::next(b);
-    if (after(a, b)) {
-      b->QV_next = a;
-      a->QV_next = nullptr;
-      a = b;
-    } else {
-      b->QV_next = nullptr;
-    }
-    int i = 0;
-    for (; i < levels && pending[i] != nullptr; ++i) {
-      if (i + 1 < both_ways) {
-        a = detail::merge_runs<T>(pending[i], a, less);
-      } else if (i + 1 == both_ways) {
-        a = detail::merge_list<T>(pending[i], a, less, &a_tail);
-      } else {
-        a = detail::merge_both_ways<T>(pending[i], pending_tail[i], a, a_tail,
-                                       std::size_t{1} << (i + 2), &a_tail,
-                                       less);
-      }
-      pending[i] = nullptr;
-    }
-    if (i == levels) ++levels;
-    pending[i] = a;
-    pending_tail[i] = a_tail;
+    detail::sort_carry<T>(runs, detail::sort_pair<T>(a, b, less), less);
   }
-  for (int i = 0; i < levels; ++i) {
-    const std::size_t count = std::size_t{2} << i;
-    if (pending[i] == nullptr) continue;
-    if (run == nullptr) {
-      run = pending[i];
-      run_tail = pending_tail[i];
-    } else if (i < both_ways && i + 1 < levels) {
-      run = detail::merge_runs<T>(pending[i], run, less);
-    } else if (i < both_ways) {
-      return detail::cast<T>(
-          detail::merge_list<T>(pending[i], run, less, &run_tail));
-    } else {
-      if (run_tail == nullptr) run_tail = detail::link_back(run);
-      run =
-          detail::merge_both_ways<T>(pending[i], pending_tail[i], run, run_tail,
-                                     count + run_count, &run_tail, less);
-    }
-    run_count += count;
-  }
-  if (run_tail == nullptr) detail::link_back(run);
-  return detail::cast<T>(run);
+  return detail::cast<T>(detail::sort_collapse<T>(runs, run, run_count, less));
 }
 
 /**
@@ -782,8 +887,12 @@ T *merge(T *a, T *b, Less less) {
   detail::require_element<T>();
   QV_operand *first = QV_detail_head(a);
   QV_operand *second = QV_detail_head(b);
-  if (first == nullptr) return detail::cast<T>(second);
-  if (second == nullptr) return detail::cast<T>(first);
+  if (first == nullptr) {
+    return detail::cast<T>(second);
+  }
+  if (second == nullptr) {
+    return detail::cast<T>(first);
+  }
   return detail::cast<T>(detail::merge_list<T>(first, second, less, nullptr));
 }
 
@@ -823,11 +932,17 @@ T *erase_if(T *handle, Pred pred) {
       } else {
         head = next;
       }
-      if (next != nullptr) next->QV_prev = prev;
+      if (next != nullptr) {
+        next->QV_prev = prev;
+      }
       std::free(e);
     }
     e = next;
   }
+  // The analyzer lets the list lead back round to its head, so that the
+  // head it returns was released; a sound list, which the contract asks
+  // for, never does.
+  // NOLINTNEXTLINE(clang-analyzer-unix.Malloc)
   return detail::cast<T>(head);
 }
 

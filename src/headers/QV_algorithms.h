@@ -66,8 +66,12 @@ static inline QV_operand *QV_detail_next(const QV_operand *element) {
 
 static inline QV_operand *QV_detail_head(void *operand) {
   QV_operand *e = QV_detail_link(operand);
-  if (e == NULL) return NULL;
-  while (e->QV_prev != NULL) e = (QV_operand *)e->QV_prev;
+  if (e == NULL) {
+    return NULL;
+  }
+  while (e->QV_prev != NULL) {
+    e = (QV_operand *)e->QV_prev;
+  }
   return e;
 }
 
@@ -151,6 +155,45 @@ static inline QV_operand *QV_detail_merge_list(QV_operand *a, QV_operand *b,
 }
 
 /*
+ * The front step of QV_detail_merge_both_ways(): takes the first element of
+ * the two runs @a and @b (on ties @a's) off its run. Either run may be
+ * spent.
+ */
+static inline QV_operand *QV_detail_take_first(QV_operand **a, QV_operand **b,
+                                               void *user_pointer,
+                                               QV_compare_function compare) {
+  QV_operand *taken;
+  if (*b == NULL || (*a != NULL && compare(*a, *b, user_pointer) <= 0)) {
+    taken = *a;
+    *a = QV_detail_next(taken);
+  } else {
+    taken = *b;
+    *b = QV_detail_next(taken);
+  }
+  return taken;
+}
+
+/*
+ * Its back step: takes the last element of the two runs that end at
+ * @a_tail and @b_tail (on ties @b's) off its run, by its QV_prev.
+ */
+static inline QV_operand *QV_detail_take_last(QV_operand **a_tail,
+                                              QV_operand **b_tail,
+                                              void *user_pointer,
+                                              QV_compare_function compare) {
+  QV_operand *taken;
+  if (*a_tail == NULL ||
+      (*b_tail != NULL && compare(*a_tail, *b_tail, user_pointer) <= 0)) {
+    taken = *b_tail;
+    *b_tail = (QV_operand *)taken->QV_prev;
+  } else {
+    taken = *a_tail;
+    *a_tail = (QV_operand *)taken->QV_prev;
+  }
+  return taken;
+}
+
+/*
  * Merges two whole runs of @n elements in all, both links sound and both
  * ends NULL, from the front and from the back at once: on long runs each
  * step waits for memory, and two independent walks keep two loads in
@@ -172,13 +215,7 @@ static inline QV_operand *QV_detail_merge_both_ways(
   for (i = 0; i < n - front_count; ++i) {
     QV_operand *taken;
     if (i < front_count) {
-      if (b == NULL || (a != NULL && compare(a, b, user_pointer) <= 0)) {
-        taken = a;
-        a = QV_detail_next(a);
-      } else {
-        taken = b;
-        b = QV_detail_next(b);
-      }
+      taken = QV_detail_take_first(&a, &b, user_pointer, compare);
       if (front == NULL) {
         head = taken;
       } else {
@@ -187,14 +224,7 @@ static inline QV_operand *QV_detail_merge_both_ways(
       taken->QV_prev = front;
       front = taken;
     }
-    if (a_tail == NULL ||
-        (b_tail != NULL && compare(a_tail, b_tail, user_pointer) <= 0)) {
-      taken = b_tail;
-      b_tail = (QV_operand *)b_tail->QV_prev;
-    } else {
-      taken = a_tail;
-      a_tail = (QV_operand *)a_tail->QV_prev;
-    }
+    taken = QV_detail_take_last(&a_tail, &b_tail, user_pointer, compare);
     if (back == NULL) {
       *tail_out = taken;
     } else {
@@ -215,7 +245,9 @@ static inline QV_operand *QV_detail_turn(QV_operand *head) {
     QV_operand *next = QV_detail_next(e);
     e->QV_next = e->QV_prev;
     e->QV_prev = next;
-    if (next == NULL) return e;
+    if (next == NULL) {
+      return e;
+    }
     e = next;
   }
 }
@@ -226,6 +258,132 @@ static inline QV_operand *QV_detail_turn(QV_operand *head) {
  * merge from both ends. */
 #define QV_DETAIL_SORT_LEVELS 64
 #define QV_DETAIL_SORT_BOTH_WAYS 11
+
+/* Links QV_prev along a run linked by QV_next alone; returns its tail. */
+static inline QV_operand *QV_detail_link_back(QV_operand *head) {
+  QV_operand *e = head;
+  head->QV_prev = NULL;
+  for (; e->QV_next != NULL; e = QV_detail_next(e)) {
+    QV_detail_next(e)->QV_prev = e;
+  }
+  return e;
+}
+
+/*
+ * The sort's first pass, over a list of two elements or more. An ordered
+ * list costs N - 1 comparisons and no write; a strictly descending one is
+ * turned round, which keeps the sort stable. Returns the sorted list's
+ * head, or NULL when the list is in neither order: a shuffled list leaves
+ * after two comparisons or so.
+ */
+static inline QV_operand *QV_detail_sort_presorted(
+    QV_operand *head, void *user_pointer, QV_compare_function compare) {
+  QV_operand *e;
+  if (compare(head, head->QV_next, user_pointer) <= 0) {
+    for (e = QV_detail_next(head); e->QV_next != NULL; e = QV_detail_next(e)) {
+      if (compare(e, e->QV_next, user_pointer) > 0) {
+        return NULL;
+      }
+    }
+    return head;
+  }
+  for (e = QV_detail_next(head); e->QV_next != NULL; e = QV_detail_next(e)) {
+    if (compare(e, e->QV_next, user_pointer) <= 0) {
+      return NULL;
+    }
+  }
+  return QV_detail_turn(head);
+}
+
+/* Links the neighbours @a and @b into a run of two, by QV_next alone; on a
+ * tie @a goes first. Returns the run's head. */
+static inline QV_operand *QV_detail_sort_pair(QV_operand *a, QV_operand *b,
+                                              void *user_pointer,
+                                              QV_compare_function compare) {
+  if (compare(a, b, user_pointer) > 0) {
+    b->QV_next = a;
+    a->QV_next = NULL;
+    return b;
+  }
+  b->QV_next = NULL;
+  return a;
+}
+
+/*
+ * Adds the run of two @a to the @levels pending runs as a binary counter
+ * carries: it merges with each pending run of its size in turn, so every
+ * merge is of two runs of one size until the end, and balanced merges are
+ * what keep the comparisons near log2(N!). Short runs keep QV_next only.
+ * Returns the new number of levels.
+ */
+static inline int QV_detail_sort_carry(QV_operand **pending,
+                                       QV_operand **pending_tail, int levels,
+                                       QV_operand *a, void *user_pointer,
+                                       QV_compare_function compare) {
+  QV_operand *a_tail = NULL;
+  int i;
+  for (i = 0; i < levels && pending[i] != NULL; ++i) {
+    if (i + 1 < QV_DETAIL_SORT_BOTH_WAYS) {
+      a = QV_detail_merge_runs(pending[i], a, user_pointer, compare);
+    } else if (i + 1 == QV_DETAIL_SORT_BOTH_WAYS) {
+      a = QV_detail_merge_list(pending[i], a, user_pointer, compare, &a_tail);
+    } else {
+      a = QV_detail_merge_both_ways(pending[i], pending_tail[i], a, a_tail,
+                                    (size_t)1 << (i + 2), &a_tail, user_pointer,
+                                    compare);
+    }
+    pending[i] = NULL;
+  }
+  if (i == levels) {
+    ++levels;
+  }
+  pending[i] = a;
+  pending_tail[i] = a_tail;
+  return levels;
+}
+
+/*
+ * Merges the pending runs and @run, the newest (an odd element out, or
+ * NULL), of @run_count elements, into the sorted list; returns its head.
+ * Older runs go first, so ties keep their order. The last merge, or a pass
+ * over a run left alone, links QV_prev as well.
+ */
+static inline QV_operand *QV_detail_sort_collapse(QV_operand **pending,
+                                                  QV_operand **pending_tail,
+                                                  int levels, QV_operand *run,
+                                                  size_t run_count,
+                                                  void *user_pointer,
+                                                  QV_compare_function compare) {
+  QV_operand *run_tail = NULL;
+  int i;
+  for (i = 0; i < levels; ++i) {
+    const size_t count = (size_t)2 << i;
+    if (pending[i] == NULL) {
+      continue;
+    }
+    if (run == NULL) {
+      run = pending[i];
+      run_tail = pending_tail[i];
+    } else if (i < QV_DETAIL_SORT_BOTH_WAYS && i + 1 < levels) {
+      run = QV_detail_merge_runs(pending[i], run, user_pointer, compare);
+    } else if (i < QV_DETAIL_SORT_BOTH_WAYS) {
+      return QV_detail_merge_list(pending[i], run, user_pointer, compare,
+                                  &run_tail);
+    } else {
+      if (run_tail == NULL) { /* short, so far linked by QV_next alone */
+        run_tail = QV_detail_link_back(run);
+      }
+      run = QV_detail_merge_both_ways(pending[i], pending_tail[i], run,
+                                      run_tail, count + run_count, &run_tail,
+                                      user_pointer, compare);
+    }
+    run_count += count;
+  }
+  if (run_tail == NULL) {
+    QV_detail_link_back(run);
+  }
+  return run;
+}
 
 /* ---- Sorting and merging ---- */
 
@@ -275,103 +433,38 @@ static inline void *QV_sort(void *operand, void *user_pointer,
   QV_operand *pending[QV_DETAIL_SORT_LEVELS];
   QV_operand *pending_tail[QV_DETAIL_SORT_LEVELS];
   int levels = 0;
-  int i;
   QV_operand *head = QV_detail_head(operand);
+  QV_operand *sorted;
   QV_operand *e;
   QV_operand *run = NULL;
-  QV_operand *run_tail = NULL;
   size_t run_count = 0;
 
-  if (head == NULL || head->QV_next == NULL) return head;
-
-  /* An ordered list costs N - 1 comparisons and no write; a strictly
-   * descending one is turned round, which keeps the sort stable. A
-   * shuffled list leaves these loops after two comparisons or so. */
-  if (compare(head, head->QV_next, user_pointer) <= 0) {
-    for (e = QV_detail_next(head); e->QV_next != NULL; e = QV_detail_next(e)) {
-      if (compare(e, e->QV_next, user_pointer) > 0) break;
-    }
-  } else {
-    for (e = QV_detail_next(head); e->QV_next != NULL; e = QV_detail_next(e)) {
-      if (compare(e, e->QV_next, user_pointer) <= 0) break;
-    }
-    if (e->QV_next == NULL) return QV_detail_turn(head);
+  if (head == NULL || head->QV_next == NULL) {
+    return head;
   }
-  if (e->QV_next == NULL) return head;
+  sorted = QV_detail_sort_presorted(head, user_pointer, compare);
+  if (sorted != NULL) {
+    return sorted;
+  }
 
-  /* Pairs become runs of two, and equal runs merge as a binary counter
-   * carries, so every merge is of two runs of one size until the end:
-   * balanced merges are what keep the comparisons near log2(N!). Short
-   * runs keep QV_next only. */
+  /* Pairs become runs of two, carried into the pending runs. */
   e = head;
   while (e != NULL) {
     QV_operand *a = e;
     QV_operand *b = QV_detail_next(a);
-    QV_operand *a_tail = NULL;
     if (b == NULL) {
       run = a; /* an odd element out, the newest run */
       run_count = 1;
       break;
     }
     e = QV_detail_next(b);
-    if (compare(a, b, user_pointer) > 0) {
-      b->QV_next = a;
-      a->QV_next = NULL;
-      a = b;
-    } else {
-      b->QV_next = NULL;
-    }
-    for (i = 0; i < levels && pending[i] != NULL; ++i) {
-      if (i + 1 < QV_DETAIL_SORT_BOTH_WAYS) {
-        a = QV_detail_merge_runs(pending[i], a, user_pointer, compare);
-      } else if (i + 1 == QV_DETAIL_SORT_BOTH_WAYS) {
-        a = QV_detail_merge_list(pending[i], a, user_pointer, compare, &a_tail);
-      } else {
-        a = QV_detail_merge_both_ways(pending[i], pending_tail[i], a, a_tail,
-                                      (size_t)1 << (i + 2), &a_tail,
-                                      user_pointer, compare);
-      }
-      pending[i] = NULL;
-    }
-    if (i == levels) ++levels;
-    pending[i] = a;
-    pending_tail[i] = a_tail;
+    levels =
+        QV_detail_sort_carry(pending, pending_tail, levels,
+                             QV_detail_sort_pair(a, b, user_pointer, compare),
+                             user_pointer, compare);
   }
-
-  /* Older runs go first, so ties keep their order. The last merge, or a
-   * pass over a run left alone, links QV_prev as well. */
-  for (i = 0; i < levels; ++i) {
-    const size_t count = (size_t)2 << i;
-    if (pending[i] == NULL) continue;
-    if (run == NULL) {
-      run = pending[i];
-      run_tail = pending_tail[i];
-    } else if (i < QV_DETAIL_SORT_BOTH_WAYS && i + 1 < levels) {
-      run = QV_detail_merge_runs(pending[i], run, user_pointer, compare);
-    } else if (i < QV_DETAIL_SORT_BOTH_WAYS) {
-      return QV_detail_merge_list(pending[i], run, user_pointer, compare,
-                                  &run_tail);
-    } else {
-      if (run_tail == NULL) { /* short, so far linked by QV_next alone */
-        run->QV_prev = NULL;
-        for (run_tail = run; run_tail->QV_next != NULL;
-             run_tail = QV_detail_next(run_tail)) {
-          QV_detail_next(run_tail)->QV_prev = run_tail;
-        }
-      }
-      run = QV_detail_merge_both_ways(pending[i], pending_tail[i], run,
-                                      run_tail, count + run_count, &run_tail,
-                                      user_pointer, compare);
-    }
-    run_count += count;
-  }
-  if (run_tail == NULL) {
-    run->QV_prev = NULL;
-    for (e = run; e->QV_next != NULL; e = QV_detail_next(e)) {
-      QV_detail_next(e)->QV_prev = e;
-    }
-  }
-  return run;
+  return QV_detail_sort_collapse(pending, pending_tail, levels, run, run_count,
+                                 user_pointer, compare);
 }
 
 /**
@@ -420,8 +513,12 @@ static inline void *QV_merge(void *first_list, void *second_list,
                              void *user_pointer, QV_compare_function compare) {
   QV_operand *a = QV_detail_head(first_list);
   QV_operand *b = QV_detail_head(second_list);
-  if (a == NULL) return b;
-  if (b == NULL) return a;
+  if (a == NULL) {
+    return b;
+  }
+  if (b == NULL) {
+    return a;
+  }
   return QV_detail_merge_list(a, b, user_pointer, compare, NULL);
 }
 
@@ -479,12 +576,18 @@ static inline void QV_splice(void *operand, void *first, void *last) {
   QV_operand *l = QV_detail_link(last);
   QV_operand *before;
   QV_operand *after;
-  if (f == NULL || l == NULL) return;
+  if (f == NULL || l == NULL) {
+    return;
+  }
 
   before = (QV_operand *)f->QV_prev;
   after = QV_detail_next(l);
-  if (before != NULL) before->QV_next = after;
-  if (after != NULL) after->QV_prev = before;
+  if (before != NULL) {
+    before->QV_next = after;
+  }
+  if (after != NULL) {
+    after->QV_prev = before;
+  }
 
   if (at == NULL) {
     f->QV_prev = NULL;
@@ -495,7 +598,9 @@ static inline void QV_splice(void *operand, void *first, void *last) {
   at->QV_next = f;
   f->QV_prev = at;
   l->QV_next = after;
-  if (after != NULL) after->QV_prev = l;
+  if (after != NULL) {
+    after->QV_prev = l;
+  }
 }
 
 /* ---- Release ---- */
@@ -548,11 +653,17 @@ static inline void *QV_erase_if(void *operand, void *user_pointer,
       } else {
         head = next;
       }
-      if (next != NULL) next->QV_prev = prev;
+      if (next != NULL) {
+        next->QV_prev = prev;
+      }
       free(e);
     }
     e = next;
   }
+  /* The analyzer lets the list lead back round to its head, so that the
+   * head it returns was released; a sound list, which the contract asks
+   * for, never does. */
+  /* NOLINTNEXTLINE(clang-analyzer-unix.Malloc) */
   return head;
 }
 

@@ -11,7 +11,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace qv_check {
 namespace {
@@ -45,39 +44,32 @@ Text at(const void *element) {
 }
 
 // The call as the caller wrote it: "QV_drop(0x...)".
-struct Call {
+struct CallText {
   std::array<char, 96> s;
 };
 
-Call call(const char *op, const void *first, const void *second, int args) {
-  Call c{};
-  if (args == 1) {
-    (void)std::snprintf(c.s.data(), c.s.size(), "%s(%s)", op,
-                        at(first).s.data());
-  } else if (args == 2) {
-    (void)std::snprintf(c.s.data(), c.s.size(), "%s(%s, %s)", op,
-                        at(first).s.data(), at(second).s.data());
-  } else {
-    (void)std::snprintf(c.s.data(), c.s.size(), "%s(%s, ...)", op,
-                        at(first).s.data());
+CallText text_of(const Call &call) {
+  CallText c{};
+  switch (call.args) {
+    case Call::Args::kOne:
+      (void)std::snprintf(c.s.data(), c.s.size(), "%s(%s)", call.name,
+                          at(call.operand).s.data());
+      break;
+    case Call::Args::kTwo:
+      (void)std::snprintf(c.s.data(), c.s.size(), "%s(%s, %s)", call.name,
+                          at(call.operand).s.data(), at(call.other).s.data());
+      break;
+    case Call::Args::kVisit:
+      (void)std::snprintf(c.s.data(), c.s.size(), "%s(%s, ...)", call.name,
+                          at(call.operand).s.data());
+      break;
   }
   return c;
 }
 
-int args_of(const char *op) {
-  if (std::strcmp(op, "QV_iterate") == 0) {
-    return 3;
-  }
-  const bool one =
-      std::strcmp(op, "QV_get_first") == 0 ||
-      std::strcmp(op, "QV_get_last") == 0 || std::strcmp(op, "QV_free") == 0 ||
-      std::strcmp(op, "QV_drop") == 0 || std::strcmp(op, "QV_erase") == 0;
-  return one ? 1 : 2;
-}
-
 // printf-style, and checked as such by the format attribute.
 // NOLINTNEXTLINE(cert-dcl50-cpp)
-[[noreturn]] __attribute__((format(printf, 2, 3))) void fail(const Call &c,
+[[noreturn]] __attribute__((format(printf, 2, 3))) void fail(const CallText &c,
                                                              const char *rule,
                                                              ...) {
   std::array<char, 512> line{};
@@ -92,28 +84,23 @@ int args_of(const char *op) {
   std::abort();
 }
 
-// Brent's cycle finding along one link from `from`. On a cycle, gives the
-// first element of the cycle and the element whose link leads back to it.
+// Whether the links from `from` run in a cycle, by the same Brent's walk
+// as the hooks'. On a cycle, gives the first element of the cycle and the
+// element whose link leads back to it.
 bool find_cycle(const void *from, Way way, const void **entry,
                 const void **closer) {
-  unsigned long power = 1;
-  unsigned long length = 1;
-  const void *saved = from;
+  Brent brent(from);
   const void *cur = link_of(from, way);
-  while (cur != saved) {
+  while (!brent.Meets(cur)) {
     if (cur == nullptr) {
       return false;
     }
-    if (power == length) {
-      saved = cur;
-      power *= 2;
-      length = 0;
-    }
+    brent.Pass(cur);
     cur = link_of(cur, way);
-    ++length;
   }
-  // `length` is the cycle's length: one walker that far ahead of another
-  // meets it at the cycle's first element.
+  // One walker that far ahead of another meets it at the cycle's first
+  // element.
+  const unsigned long length = brent.Length();
   const void *ahead = from;
   for (unsigned long i = 0; i < length; ++i) {
     ahead = link_of(ahead, way);
@@ -132,7 +119,7 @@ bool find_cycle(const void *from, Way way, const void **entry,
   return true;
 }
 
-[[noreturn]] void fail_cycle(const Call &c, Way way, const void *entry,
+[[noreturn]] void fail_cycle(const CallText &c, Way way, const void *entry,
                              const void *closer) {
   if (entry == closer) {
     fail(c, "the walk along QV_%s meets %s, which is linked to itself",
@@ -143,7 +130,8 @@ bool find_cycle(const void *from, Way way, const void **entry,
 }
 
 // The links of an element whose neighbours the call writes through.
-void check_own_links(const Call &c, const char *whose, const QV_operand *oper) {
+void check_own_links(const CallText &c, const char *whose,
+                     const QV_operand *oper) {
   if (oper->QV_next == oper) {
     fail(c, "%s QV_next is itself", whose);
   }
@@ -157,8 +145,8 @@ void check_own_links(const Call &c, const char *whose, const QV_operand *oper) {
 }
 
 // Before writing through oper's link `way`, that neighbour must link back.
-void check_neighbour(const Call &c, const char *whose, const QV_operand *oper,
-                     Way way) {
+void check_neighbour(const CallText &c, const char *whose,
+                     const QV_operand *oper, Way way) {
   const void *neighbour = link_of(oper, way);
   if (neighbour == nullptr) {
     return;
@@ -173,10 +161,9 @@ void check_neighbour(const Call &c, const char *whose, const QV_operand *oper,
 
 }  // namespace
 
-void Walk::Met(const char *op, const void *first, const void *second,
-               const void *newcomer, const void *start, Way way,
+void Walk::Met(Call call, const void *newcomer, const void *start, Way way,
                const void *element) {
-  const Call c = call(op, first, second, args_of(op));
+  const CallText c = text_of(call);
   if (element == newcomer) {
     const bool append = way == Way::kNext;
     fail(c, "the %s is already on the operand's list (met walking to its %s)",
@@ -191,23 +178,25 @@ void Walk::Met(const char *op, const void *first, const void *second,
   }
   // The other walks released nothing, so the cycle is placed from where
   // they started; QV_iterate's visit function may have released the start.
-  if (std::strcmp(op, "QV_iterate") != 0) {
+  if (call.args != Call::Args::kVisit) {
     find_cycle(start, way, &entry, &closer);
   }
   fail_cycle(c, way, entry, closer);
 }
 
-void UnlinkFailed(const char *op, const QV_operand *oper) {
-  const Call c = call(op, oper, nullptr, 1);
+void UnlinkFailed(const Call &call) {
+  const CallText c = text_of(call);
+  const QV_operand *oper = as_operand(call.operand);
   check_own_links(c, "its", oper);
   check_neighbour(c, "its", oper, Way::kPrev);
   check_neighbour(c, "its", oper, Way::kNext);
   std::abort();  // not reached: the inline check saw a broken rule
 }
 
-void InsertFailed(const char *op, const QV_operand *oper,
-                  const QV_operand *new_oper, Way way) {
-  const Call c = call(op, oper, new_oper, 2);
+void InsertFailed(const Call &call, Way way) {
+  const CallText c = text_of(call);
+  const QV_operand *oper = as_operand(call.operand);
+  const void *new_oper = call.other;
   // The insertee's own links are overwritten whatever they hold, so they
   // are never followed: only its address is compared.
   if (new_oper == oper) {
@@ -224,8 +213,9 @@ void InsertFailed(const char *op, const QV_operand *oper,
   std::abort();
 }
 
-void AppendFailed(const QV_operand *oper, const QV_operand *new_oper) {
-  const Call c = call("QV_append", oper, new_oper, 2);
+void AppendFailed(const Call &call) {
+  const CallText c = text_of(call);
+  const QV_operand *new_oper = as_operand(call.other);
   // The appendee's QV_next is kept, so the whole list behind it joins; its
   // QV_prev must be NULL, or the list it still ends would keep pointing at
   // it.
@@ -241,8 +231,9 @@ void AppendFailed(const QV_operand *oper, const QV_operand *new_oper) {
   fail(c, "the appendee is the operand itself");
 }
 
-void PrependFailed(const QV_operand *oper, const QV_operand *new_oper) {
-  const Call c = call("QV_prepend", oper, new_oper, 2);
+void PrependFailed(const Call &call) {
+  const CallText c = text_of(call);
+  const QV_operand *new_oper = as_operand(call.other);
   if (new_oper->QV_prev == new_oper) {
     fail(c, "the prependee's QV_prev is itself");
   }
@@ -254,7 +245,7 @@ void PrependFailed(const QV_operand *oper, const QV_operand *new_oper) {
   }
   // Onto the empty list both links become NULL: a list ending in the
   // prependee would be left pointing at a list of one.
-  if (oper == nullptr && new_oper->QV_prev != nullptr) {
+  if (call.operand == nullptr && new_oper->QV_prev != nullptr) {
     fail(c,
          "the prependee's QV_prev is %s, not NULL: onto an empty list it "
          "must be alone",
@@ -263,45 +254,33 @@ void PrependFailed(const QV_operand *oper, const QV_operand *new_oper) {
   fail(c, "the prependee is the operand itself");
 }
 
-void FreeWalk(const void *operand, const QV_operand *head) {
+void FreeWalk(const Call &call, const QV_operand *head) {
   // Every element is released on the way, so a cycle must be found before
   // the first free(): a walk that came round again would read released
-  // memory. Brent's again, on QV_next alone.
-  const void *saved = head;
-  unsigned long power = 1;
-  unsigned long left = 1;
+  // memory. No visit function runs, so every meeting is a cycle.
+  Walk walk(call, Way::kNext, head);
   for (const void *cur = head->QV_next; cur != nullptr;
        cur = as_operand(cur)->QV_next) {
-    if (cur == saved) {
-      const void *entry = nullptr;
-      const void *closer = nullptr;
-      find_cycle(head, Way::kNext, &entry, &closer);
-      fail_cycle(call("QV_free", operand, nullptr, 1), Way::kNext, entry,
-                 closer);
-    }
-    if (--left == 0) {
-      saved = cur;
-      power *= 2;
-      left = power;
-    }
+    walk.Hop(cur);
   }
 }
 
-void IterateFailed(const void *operand, const void *user_pointer) {
-  Call c{};
-  (void)std::snprintf(c.s.data(), c.s.size(), "QV_iterate(%s, %s, NULL)",
-                      at(operand).s.data(), at(user_pointer).s.data());
+void IterateFailed(const Call &call) {
+  // The visit function is printed too: it is the argument at fault.
+  CallText c{};
+  (void)std::snprintf(c.s.data(), c.s.size(), "%s(%s, %s, NULL)", call.name,
+                      at(call.operand).s.data(), at(call.other).s.data());
   fail(c, "the visit function is NULL and the list is not empty");
 }
 
-void VisitedFailed(const void *operand, const QV_operand *cur_oper,
-                   const QV_operand *next_oper) {
-  const void *prev = next_oper->QV_prev;
-  fail(call("QV_iterate", operand, nullptr, 3),
+void VisitedFailed(const Call &call, const QV_operand *visited,
+                   const QV_operand *successor) {
+  const void *prev = successor->QV_prev;
+  fail(text_of(call),
        "the walk goes on to %s, read as the QV_next of %s before its "
        "visit, but its QV_prev %s has QV_next %s, not it: it was taken "
        "out during the visit, or a link is broken",
-       at(next_oper).s.data(), at(cur_oper).s.data(), at(prev).s.data(),
+       at(successor).s.data(), at(visited).s.data(), at(prev).s.data(),
        at(as_operand(prev)->QV_next).s.data());
 }
 

@@ -4,8 +4,9 @@
 // Built with QV_CHECKED they verify, before anything is written, that the
 // links the call writes through agree and that every walk ends, and abort
 // with one line that names the call and the broken rule. Without it every
-// hook is an empty inline function, so the default flavour compiles to
-// exactly the same code as without them.
+// hook is an empty inline function and Walk an empty class, so the default
+// flavour compiles to exactly the same code as without them (the
+// instruction gate, bench/instruction_gate.sh, holds it).
 #ifndef QV_CHECK_HPP
 #define QV_CHECK_HPP
 
@@ -18,33 +19,58 @@ enum class Way { kNext, kPrev };
 
 #ifdef QV_CHECKED
 
-// A walk's cycle detector (Brent's): one compare per hop against the saved
-// element, which moves to the current one after 1, 2, 4, ... hops, so a
-// cycle is met again within a few rounds of its length. The newcomer of
-// QV_append and QV_prepend must not be met either. A meeting is confirmed
-// by a second walk from the met element before it is reported, since a
-// visit function may legally link an element in again further ahead.
-class Walk {
- public:
-  Walk(const char *op, const void *first, const void *second, Way way,
-       const void *start, const void *newcomer)
-      : op_(op),
-        first_(first),
-        second_(second),
-        newcomer_(newcomer),
-        start_(start),
-        saved_(start),
-        way_(way) {}
+// A call as its report names it: the operation and the arguments the
+// caller gave, so that no check needs to be told which operation it is in.
+struct Call {
+  // What the report prints of the arguments.
+  enum class Args : unsigned char {
+    kOne,    // "QV_drop(0x1)"
+    kTwo,    // "QV_append(0x1, 0x2)"
+    kVisit,  // "QV_iterate(0x1, ...)": a visit function runs on each hop
+  };
 
-  inline void Hop(const void *element) {
-    if (element == saved_ || element == newcomer_) {
-      // By value, so that the walk's own state never escapes and stays in
-      // registers (or folds away), even across QV_iterate's visits.
-      Met(op_, first_, second_, newcomer_, start_, way_, element);
-      saved_ = element;  // a revisit, not a cycle: watch from here
-      power_ = 1;
-      left_ = 2;
-    }
+  const char *name;
+  const void *operand;
+  const void *other;  // the second argument: appendee, insertee, user pointer
+  Args args;
+};
+
+// The call as a report is handed it, copied member by member: the call a
+// hook is given then stays in registers, and only the cold path that
+// reports writes a copy out. Copied whole, GCC keeps it in memory from the
+// start of every operation, six more instructions in the checked QV_drop.
+inline Call ForReport(const Call &call) {
+  return Call{call.name, call.operand, call.other, call.args};
+}
+
+constexpr Call One(const char *name, const void *operand) {
+  return Call{name, operand, nullptr, Call::Args::kOne};
+}
+constexpr Call Two(const char *name, const void *operand, const void *other) {
+  return Call{name, operand, other, Call::Args::kTwo};
+}
+constexpr Call Visit(const void *operand, const void *user_pointer) {
+  return Call{"QV_iterate", operand, user_pointer, Call::Args::kVisit};
+}
+
+// Brent's cycle finding, one hop at a time: the saved element moves to the
+// current one after 1, 2, 4, ... hops, so a walk round a cycle meets it
+// again within a few rounds of the cycle's length, for one compare a hop.
+class Brent {
+ public:
+  explicit Brent(const void *start) : saved_(start) {}
+
+  // Whether `element`, the walk's next, is the saved element again.
+  [[nodiscard]] bool Meets(const void *element) const {
+    return element == saved_;
+  }
+
+  // Hops from the saved element to the one that Meets() it: the length of
+  // the cycle, when it does.
+  [[nodiscard]] unsigned long Length() const { return power_ - left_ + 1; }
+
+  // Past `element`, which did not meet the saved one.
+  void Pass(const void *element) {
     if (--left_ == 0) {
       saved_ = element;
       power_ *= 2;
@@ -52,25 +78,53 @@ class Walk {
     }
   }
 
+ private:
+  const void *saved_;
+  unsigned long power_ = 1;
+  unsigned long left_ = 1;
+};
+
+// A walk's cycle detector. The newcomer of QV_append and QV_prepend must
+// not be met either. A meeting is confirmed by a second walk from the met
+// element before it is reported, since a visit function may legally link
+// an element in again further ahead.
+class Walk {
+ public:
+  Walk(const Call &call, Way way, const void *start,
+       const void *newcomer = nullptr)
+      : call_(call),
+        newcomer_(newcomer),
+        start_(start),
+        brent_(start),
+        way_(way) {}
+
+  void Hop(const void *element) {
+    if (brent_.Meets(element) || element == newcomer_) {
+      // By value, so that the walk's own state never escapes and stays in
+      // registers (or folds away), even across QV_iterate's visits.
+      Met(ForReport(call_), newcomer_, start_, way_, element);
+      brent_ = Brent(element);  // a revisit, not a cycle: watch from here
+    } else {
+      brent_.Pass(element);
+    }
+  }
+
   // A hop that may be to the end.
-  inline void Step(const void *element) {
-    if (element != nullptr) Hop(element);
+  void Step(const void *element) {
+    if (element != nullptr) {
+      Hop(element);
+    }
   }
 
  private:
   // Reports a cycle or a met newcomer; returns on a revisit.
-  static void Met(const char *op, const void *first, const void *second,
-                  const void *newcomer, const void *start, Way way,
+  static void Met(Call call, const void *newcomer, const void *start, Way way,
                   const void *element);
 
-  const char *op_;
-  const void *first_;
-  const void *second_;
+  Call call_;
   const void *newcomer_;
   const void *start_;
-  const void *saved_;
-  unsigned long power_ = 1;
-  unsigned long left_ = 1;
+  Brent brent_;
   Way way_;
 };
 
@@ -79,17 +133,14 @@ inline void Step(Walk &walk, const void *element) { walk.Step(element); }
 
 // Each check below is inline and only compares; a broken rule goes to the
 // matching *Failed function in check.cpp, which finds the rule to name.
-[[noreturn]] void UnlinkFailed(const char *op, const QV_operand *oper);
-[[noreturn]] void InsertFailed(const char *op, const QV_operand *oper,
-                               const QV_operand *new_oper, Way way);
-[[noreturn]] void AppendFailed(const QV_operand *oper,
-                               const QV_operand *new_oper);
-[[noreturn]] void PrependFailed(const QV_operand *oper,
-                                const QV_operand *new_oper);
-[[noreturn]] void IterateFailed(const void *operand, const void *user_pointer);
-[[noreturn]] void VisitedFailed(const void *operand, const QV_operand *cur_oper,
-                                const QV_operand *next_oper);
-void FreeWalk(const void *operand, const QV_operand *head);
+[[noreturn]] void UnlinkFailed(const Call &call);
+[[noreturn]] void InsertFailed(const Call &call, Way way);
+[[noreturn]] void AppendFailed(const Call &call);
+[[noreturn]] void PrependFailed(const Call &call);
+[[noreturn]] void IterateFailed(const Call &call);
+[[noreturn]] void VisitedFailed(const Call &call, const QV_operand *visited,
+                                const QV_operand *successor);
+void FreeWalk(const Call &call, const QV_operand *head);
 
 inline const QV_operand *as_links(const void *element) {
   return static_cast<const QV_operand *>(element);
@@ -102,17 +153,21 @@ inline bool OwnLinksBroken(const QV_operand *oper) {
   return next == oper || prev == oper || (next != nullptr && next == prev);
 }
 
-inline void Unlink(const char *op, const QV_operand *oper) {
+// QV_drop and QV_erase: the call's operand, about to be taken out.
+inline void Unlink(const Call &call) {
+  const QV_operand *oper = as_links(call.operand);
   const QV_operand *prev = as_links(oper->QV_prev);
   const QV_operand *next = as_links(oper->QV_next);
   if (OwnLinksBroken(oper) || (prev != nullptr && prev->QV_next != oper) ||
       (next != nullptr && next->QV_prev != oper)) {
-    UnlinkFailed(op, oper);
+    UnlinkFailed(ForReport(call));
   }
 }
 
-inline void Insert(const char *op, const QV_operand *oper,
-                   const QV_operand *new_oper, Way way) {
+// QV_insert_left and QV_insert_right: the insertee goes on the `way` side.
+inline void Insert(const Call &call, Way way) {
+  const QV_operand *oper = as_links(call.operand);
+  const QV_operand *new_oper = as_links(call.other);
   const QV_operand *beside =
       as_links(way == Way::kNext ? oper->QV_next : oper->QV_prev);
   const void *back = nullptr;
@@ -122,73 +177,86 @@ inline void Insert(const char *op, const QV_operand *oper,
   if (new_oper == oper || new_oper == oper->QV_next ||
       new_oper == oper->QV_prev || OwnLinksBroken(oper) ||
       (beside != nullptr && back != oper)) {
-    InsertFailed(op, oper, new_oper, way);
+    InsertFailed(ForReport(call), way);
   }
 }
 
-inline void Append(const QV_operand *oper, const QV_operand *new_oper) {
+inline void Append(const Call &call) {
+  const QV_operand *new_oper = as_links(call.other);
   if (new_oper->QV_prev != nullptr || new_oper->QV_next == new_oper ||
-      new_oper == oper) {
-    AppendFailed(oper, new_oper);
+      new_oper == call.operand) {
+    AppendFailed(ForReport(call));
   }
 }
 
-inline void Prepend(const QV_operand *oper, const QV_operand *new_oper) {
+inline void Prepend(const Call &call) {
+  const QV_operand *new_oper = as_links(call.other);
   if (new_oper->QV_next != nullptr || new_oper->QV_prev == new_oper ||
-      new_oper == oper || (oper == nullptr && new_oper->QV_prev != nullptr)) {
-    PrependFailed(oper, new_oper);
+      new_oper == call.operand ||
+      (call.operand == nullptr && new_oper->QV_prev != nullptr)) {
+    PrependFailed(ForReport(call));
   }
 }
 
-inline void Free(const void *operand, const QV_operand *head) {
-  if (head != nullptr) FreeWalk(operand, head);
+inline void Free(const Call &call, const QV_operand *head) {
+  if (head != nullptr) {
+    FreeWalk(ForReport(call), head);
+  }
 }
 
-inline void Iterate(const void *operand, const void *user_pointer,
-                    QV_visit_function user_function) {
-  if (operand != nullptr && user_function == nullptr) {
-    IterateFailed(operand, user_pointer);
+inline void Iterate(const Call &call, QV_visit_function user_function) {
+  if (call.operand != nullptr && user_function == nullptr) {
+    IterateFailed(ForReport(call));
   }
 }
 
 // The walk goes on from the successor it read before the visit, which the
 // visit function must leave linked: whatever it did, that element's
 // QV_prev then links back to it.
-inline void Visited(const void *operand, const QV_operand *visited,
+inline void Visited(const Call &call, const QV_operand *visited,
                     const QV_operand *successor) {
-  if (successor == nullptr) return;
+  if (successor == nullptr) {
+    return;
+  }
   const QV_operand *prev = as_links(successor->QV_prev);
   if (prev != nullptr && prev->QV_next != successor) {
-    VisitedFailed(operand, visited, successor);
+    VisitedFailed(ForReport(call), visited, successor);
   }
 }
 
-#define QV_CHECK_WALK(name, op, first, second, way, start, newcomer)    \
-  ::qv_check::Walk name(op, first, second, ::qv_check::Way::way, start, \
-                        newcomer)
-
 #else  // the default flavour: every hook is empty
 
-class Walk {};
+struct Call {};
 
-inline void Unlink(const char* /*op*/, const QV_operand* /*oper*/) {}
-inline void Insert(const char* /*op*/, const QV_operand* /*oper*/,
-                   const QV_operand* /*new_oper*/, Way /*way*/) {}
-inline void Append(const QV_operand* /*oper*/, const QV_operand* /*new_oper*/) {
+constexpr Call One(const char* /*name*/, const void* /*operand*/) {
+  return Call{};
 }
-inline void Prepend(const QV_operand* /*oper*/,
-                    const QV_operand* /*new_oper*/) {}
-inline void Free(const void* /*operand*/, const QV_operand* /*head*/) {}
-inline void Iterate(const void* /*operand*/, const void* /*user_pointer*/,
-                    QV_visit_function /*user_function*/) {}
-inline void Visited(const void* /*operand*/, const QV_operand* /*visited*/,
+constexpr Call Two(const char* /*name*/, const void* /*operand*/,
+                   const void* /*other*/) {
+  return Call{};
+}
+constexpr Call Visit(const void* /*operand*/, const void* /*user_pointer*/) {
+  return Call{};
+}
+
+class Walk {
+ public:
+  constexpr Walk(const Call& /*call*/, Way /*way*/, const void* /*start*/,
+                 const void* /*newcomer*/ = nullptr) {}
+};
+
+inline void Unlink(const Call& /*call*/) {}
+inline void Insert(const Call& /*call*/, Way /*way*/) {}
+inline void Append(const Call& /*call*/) {}
+inline void Prepend(const Call& /*call*/) {}
+inline void Free(const Call& /*call*/, const QV_operand* /*head*/) {}
+inline void Iterate(const Call& /*call*/, QV_visit_function /*user_function*/) {
+}
+inline void Visited(const Call& /*call*/, const QV_operand* /*visited*/,
                     const QV_operand* /*successor*/) {}
 
 inline void Hop(Walk& /*walk*/, const void* /*element*/) {}
 inline void Step(Walk& /*walk*/, const void* /*element*/) {}
-
-#define QV_CHECK_WALK(name, op, first, second, way, start, newcomer) \
-  ::qv_check::Walk name
 
 #endif
 

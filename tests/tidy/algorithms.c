@@ -1,0 +1,43 @@
+/* SPDX-License-Identifier: MIT */
+/*
+ * What clang-tidy reads of QV_algorithms.h, as C, the language it is
+ * written in: a call of every function, one to a function so that the
+ * analyzer follows each all the way in. Read by .ci/static-analysis.sh,
+ * never built or run: the tests run these paths.
+ */
+#include "QV_algorithms.h"
+
+struct task {
+  QV_operand link;
+  int priority;
+};
+
+static int32_t by_priority(const void *first, const void *second,
+                           void *user_pointer) {
+  const struct task *x = first;
+  const struct task *y = second;
+  (void)user_pointer;
+  return (x->priority > y->priority) - (x->priority < y->priority);
+}
+
+static int32_t is_done(const void *element, void *user_pointer) {
+  const struct task *t = element;
+  (void)user_pointer;
+  return t->priority < 0;
+}
+
+void *tidy_sort(void *operand) { return QV_sort(operand, NULL, by_priority); }
+
+void *tidy_merge(void *first, void *second) {
+  return QV_merge(first, second, NULL, by_priority);
+}
+
+void *tidy_reverse(void *operand) { return QV_reverse(operand); }
+
+void tidy_splice(void *operand, void *first, void *last) {
+  QV_splice(operand, first, last);
+}
+
+void *tidy_erase_if(void *operand) {
+  return QV_erase_if(operand, NULL, is_done);
+}

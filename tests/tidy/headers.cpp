@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: MIT
+// What clang-tidy reads of the C++ view: every template of QV.hpp, made
+// concrete with each kind of element and callable it takes, so that the
+// checks see the code a caller's program gets. Read by
+// .ci/static-analysis.sh, never built or run: the tests run these paths.
+#include <cstdint>
+
+#include "QV.hpp"
+
+namespace qv_tidy {
+
+// An aggregate element, and one declared by QV_ELEMENT.
+struct Task {
+  QV_operand link;
+  int priority;
+};
+
+// Not an aggregate: it has a constructor. Its data stays public, as the
+// data of a standard-layout element must share one access level and
+// QV_ELEMENT must reach the link.
+struct Node {
+  explicit Node(int node_key) : key(node_key) {}
+  QV_operand link{};  // NOLINT(misc-non-private-member-variables-in-classes)
+  int key;            // NOLINT(misc-non-private-member-variables-in-classes)
+};
+
+}  // namespace qv_tidy
+
+QV_ELEMENT(qv_tidy::Node, link);
+
+namespace qv_tidy {
+
+// Every operation and helper, on one list.
+int Operations(Task *a, Task *b, Task *c) {
+  qv::append(a, b);
+  qv::prepend(a, c);
+  qv::insert_left(b, c);
+  qv::insert_right(b, c);
+  qv::splice(a, b, b);
+  Task *head = qv::first(b);
+  const Task *tail = qv::last(static_cast<const Task *>(b));
+  const bool dropped = qv::drop(c);
+  int total = static_cast<int>(qv::length(tail)) + (dropped ? 1 : 0);
+  total += qv::contains(tail, static_cast<const Task *>(head)) ? 1 : 0;
+  total += qv::check(tail) == qv::defect::none ? 1 : 0;
+  head = qv::reverse(head);
+  const bool erased = qv::erase(qv::last(head));
+  qv::free_all(head);
+  return total + (erased ? 1 : 0);
+}
+
+// Both views and both iterator directions, forward and back.
+int Views(Task *handle, const Task *reader) {
+  int sum = 0;
+  for (Task &t : qv::elements(handle)) {
+    sum += t.priority;
+  }
+  for (const Task &t : qv::reverse_elements(reader)) {
+    sum += t.priority;
+  }
+  const qv::view<Task> view = qv::elements(handle);
+  auto it = view.end();
+  --it;
+  it--;
+  ++it;
+  it++;
+  sum += (it == view.begin() || it != view.end()) ? it->priority : 0;
+  sum += view.empty() ? 0 : (*view.begin()).priority;
+  return sum;
+}
+
+// for_each with a callable carried in the user pointer and with one passed
+// by address, returning void and qv::visit.
+int Visits(Task *handle) {
+  int sum = 0;
+  qv::for_each(handle, [&sum](Task &t) { sum += t.priority; });
+  qv::for_each(handle, [&sum](Task &t) {
+    sum += t.priority;
+    return sum > 100 ? qv::visit::stop : qv::visit::go_on;
+  });
+  int calls = 0;
+  int limit = 10;
+  qv::for_each(handle, [&sum, &calls, limit](Task &t) {
+    sum += t.priority;
+    return ++calls < limit ? qv::visit::go_on : qv::visit::stop;
+  });
+  return sum;
+}
+
+// The algorithms, with an inlined order and predicate, one to a function so
+// that the analyzer follows each all the way in.
+bool ByPriority(const Task &x, const Task &y) {
+  return x.priority < y.priority;
+}
+
+Task *Sort(Task *handle) { return qv::sort(handle, ByPriority); }
+
+Task *Merge(Task *one, Task *other) {
+  return qv::merge(one, other, [](const Task &x, const Task &y) {
+    return x.priority < y.priority;
+  });
+}
+
+Task *EraseIf(Task *handle) {
+  return qv::erase_if(handle, [](const Task &t) { return t.priority < 0; });
+}
+
+// A declared element type goes through the same templates.
+Node *SortDeclared(Node *handle) {
+  return qv::sort(handle,
+                  [](const Node &x, const Node &y) { return x.key < y.key; });
+}
+
+std::int32_t SumDeclared(const Node *handle) {
+  std::int32_t sum = 0;
+  for (const Node &n : qv::elements(handle)) {
+    sum += n.key;
+  }
+  return sum;
+}
+
+}  // namespace qv_tidy
