@@ -33,10 +33,18 @@ check_linkage() {
 		{ echo "FAIL: $1 is linked to the $linked library, not the $kind one" >&2; exit 1; }
 }
 
-# The names that need a page: the overview and every exported operation.
+# The names that need a page: the overview, every exported operation, and
+# every other name the sources give a page (the record, the callback types,
+# the algorithms, the C++ view), each only once.
 page_names() {
-	echo QV
-	sed -n 's/^[[:space:]]*\(QV_[A-Za-z0-9_]*\);.*/\1/p' "$source/cmake/exports.map"
+	{
+		echo QV
+		sed -n 's/^[[:space:]]*\(QV_[A-Za-z0-9_]*\);.*/\1/p' "$source/cmake/exports.map"
+		for page in "$source"/man/*.3; do
+			page=${page##*/}
+			echo "${page%.3}"
+		done
+	} | sort -u
 }
 
 case $way in
