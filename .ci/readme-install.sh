@@ -95,6 +95,13 @@ nothing_installed() {
 	return 0
 }
 
+# After the guide's removal commands, no file is left under PREFIX.
+nothing_left() {
+	left=$(find "$1" ! -type d)
+	[ -z "$left" ] || fail "the guide's removal leaves $left"
+	echo "the guide's removal leaves no file under $1"
+}
+
 step "A clean start"
 nothing_installed
 
@@ -124,6 +131,8 @@ block '### From the sources, without root' >"$scratch/user.sh"
 	. "$scratch/user.sh" >/dev/null
 	consumers
 	check_man
+	run_block '### From the sources, without root' 2
+	nothing_left "$HOME/.local"
 )
 rm -rf "${scratch:?}/home"
 
@@ -180,6 +189,8 @@ mkdir "$scratch/home"
 	grep '^export ' "$scratch/user.sh" >"$scratch/env.sh"
 	. "$scratch/env.sh"
 	consumers static
+	run_block '### The static archive' 2
+	nothing_left "$HOME/.local"
 )
 rm -rf "${scratch:?}/home"
 nothing_installed

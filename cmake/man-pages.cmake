@@ -35,7 +35,9 @@ set(QV_MAN_PAGES "")
 foreach(source IN LISTS qv_man_sources)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
   get_filename_component(page "${source}" NAME)
-  get_filename_component(name "${source}" NAME_WE)
+  # The name is the file's less its last extension, so that a page named
+  # after a header (QV.hpp.3) is titled QV.hpp, not QV.
+  get_filename_component(name "${source}" NAME_WLE)
   list(APPEND QV_MAN_PAGES "${name}")
   file(READ "${source}" text)
   # A link page is one .so line; its comment lines (the licence line) stay

@@ -137,7 +137,7 @@ def main():
         tail = task  # appending through the tail costs O(1)
 
     print("visited:", ids(tail))
-    print("stopped:", ids(tail, stop_at=3))
+    print("stopped at 3:", ids(tail, stop_at=3))
     ok = ids(tail) == [1, 2, 3, 4, 5] and ids(tail, stop_at=3) == [1, 2, 3]
     ok = ok and Task.from_address(qv.QV_get_first(tail)).id == 1
 
@@ -147,7 +147,7 @@ def main():
 
     # Sorted by the id's remainder mod 3, stably: 3; 1, 4; 2, 5.
     head = sort_list(tail, key=lambda task: task.id % 3)
-    print("sorted:", ids(head))
+    print("sorted by id % 3, ties in list order:", ids(head))
     ok = ok and ids(head) == [3, 1, 4, 2, 5]
     ok = ok and Task.from_address(qv.QV_get_first(tail)).id == 3
     ok = ok and sort_list(None, key=lambda task: task.id) is None

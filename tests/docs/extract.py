@@ -25,7 +25,8 @@ Where examples are found, and what each test is called:
                     tab-indented lines of the comment that opens the file
                     (after its licence line, if any): docs.FILE.top;
   *.3, *.3.in       every .EX/.EE block of the EXAMPLES section, roff
-                    escapes (\\e, \\-, \\(aq, ...) undone: docs.FILE.examples.
+                    escapes (\\e, \\-, \\(aq, ...) undone: docs.FILE.examples,
+                    C++ when the SYNOPSIS includes a .hpp header, else C.
 A second example at the same place gets ".2", a third ".3", and so on.
 What an example prints, when the document shows it, is checked exactly: in
 Markdown a ```text fence that comes next in the same section, in a man page
@@ -311,7 +312,7 @@ ROFF_FIXTURE = re.compile(r'^\.\\"[ \t]*fixture: ([A-Za-z0-9_.]+)[ \t]*$')
 ROFF_OUTPUT = re.compile(r'^\.\\"[ \t]*output[ \t]*$')
 
 
-def read_man_page(x, lines):
+def read_man_page(x, lines, language):
     in_examples = in_code = found = had_section = False
     marker = ""
     start = 0
@@ -322,7 +323,7 @@ def read_man_page(x, lines):
                 if marker == "output":
                     x.expect_output(f"{x.name}:{start}", body)
                 else:
-                    x.emit("examples", "c", start, marker, body)
+                    x.emit("examples", language, start, marker, body)
                 in_code = False
                 marker = ""
             elif ROFF_COMMENT.search(line):
@@ -448,7 +449,8 @@ def extract(document, name, fixtures, output_dir):
     if name.endswith(".md"):
         read_markdown(x, lines)
     elif re.search(r"\.3(\.in)?$", name):
-        read_man_page(x, lines)
+        # A page whose SYNOPSIS includes a C++ header shows C++.
+        read_man_page(x, lines, "cpp" if re.search(r"\.hpp>", includes) else "c")
     elif re.search(r"\.(h|hpp)$", name):
         read_header(x, lines, "cpp" if name.endswith(".hpp") else "c")
     else:

@@ -151,6 +151,17 @@ QV_drop(item[0]);
 """, "docs.QV_marked.3.examples c\n", sources={
         "docs.QV_marked.3.examples.c": ['#include "items.h"\n#line 4 "QV_marked.3.in"\n']}),
 
+    # A page of the C++ header shows C++.
+    Case("QV_view.3", """\
+.SH SYNOPSIS
+.B #include <QV.hpp>
+.SH EXAMPLES
+.EX
+int main() { return 0; }
+.EE
+""", "docs.QV_view.3.examples cpp\n", sources={
+        "docs.QV_view.3.examples.cpp": ['int main() { return 0; }\n']}),
+
     # ---- Headers: the opening comment, Example paragraphs by name ----
     Case("demo.h", "// demo.h - nothing.\n//\n//\tstruct thing { int n; };\n//\n"
          "// Prose.\n/**\n * QV_thing() - do a thing.\n * @operand: any.\n *\n"

@@ -28,11 +28,18 @@ if ! cmp -s "$here/package-lock.json" package-lock.json ||
 	cp "$here/package.json" "$here/package-lock.json" .
 	# The prebuilt binary for this machine is a locked optional package;
 	# no install script needs to run.
+	# When npm cannot fetch it, the skip names npm's own error (the
+	# registry unreachable, a proxy, a missing build), its first line
+	# last, where a reader of the test's output looks first.
 	if ! npm ci --ignore-scripts --no-audit --no-fund --loglevel=error \
 		>npm.log 2>&1; then
 		sed 's/^/npm: /' npm.log | tail -n 20
 		rm -f package-lock.json
-		skip "koffi (npm: koffi)"
+		# The line that names the error ("FetchError: request to ...
+		# failed, reason: ..."), or else npm's first.
+		error=$({ grep -E '^npm (ERR!|error) [A-Za-z]*Error: ' npm.log; grep -E '^npm (ERR!|error) ' npm.log; } |
+			head -n 1 | sed 's/^npm \(ERR!\|error\) *//') || true
+		skip "koffi (npm: koffi), which npm ci could not install: ${error:-npm ci failed, with no error line}"
 	fi
 fi
 NODE_PATH="$scratch/node_modules" exec node "$here/koffi_exception_test.js" "$probe"

@@ -33,10 +33,50 @@ check_linkage() {
 		{ echo "FAIL: $1 is linked to the $linked library, not the $kind one" >&2; exit 1; }
 }
 
-# The names that need a page: the overview and every exported operation.
+# Builds the consumer and the installed C and C++ examples of the libqv
+# under ROOT against the flags that pkg-config gives (ARGS first), and
+# runs them. The flags come back shell-quoted (a space in a path is
+# escaped), so the shell splits them, not a bare unquoted expansion.
+#   pkg_config_build DIR ROOT [ARGS...]
+pkg_config_build() {
+	dir=$1
+	from=$2
+	shift 2
+	flags=$(pkg-config "$@" --cflags --libs qv)
+	eval "set -- $flags"
+	cc -std=c99 -Wall -Wextra -Werror -o "$dir/consumer" "$consumer/main.c" "$@"
+	cc -std=c99 -Wall -Wextra -Werror -o "$dir/typical_use" "$from/$examples/typical_use.c" "$@"
+	${CXX:-c++} -std=c++17 -Wall -Wextra -Werror -o "$dir/typical_use_cxx" \
+		"$from/$examples/typical_use.cpp" "$@"
+	check_linkage "$dir/consumer"
+	"$dir/consumer"
+	"$dir/typical_use" >/dev/null
+	"$dir/typical_use_cxx" >/dev/null
+}
+
+# A qv.pc under /usr (in PKGCONFIG_DIR) gives -lqv alone: pkgconf leaves
+# out -I/usr/include and -L of the system's library folders, as it does on
+# a system where the packages are installed.
+expect_system_flags() {
+	flags=$(PKG_CONFIG_PATH="$1" PKG_CONFIG_LIBDIR="$1" pkg-config --cflags --libs qv)
+	flags=$(printf '%s' "$flags" | sed 's/^ *//; s/ *$//')
+	[ "$flags" = -lqv ] ||
+		{ echo "FAIL: pkg-config --cflags --libs qv under /usr says '$flags', not -lqv" >&2; exit 1; }
+	echo "under /usr, pkg-config --cflags --libs qv says $flags"
+}
+
+# The names that need a page: the overview, every exported operation, and
+# every other name the sources give a page (the record, the callback types,
+# the algorithms, the C++ view), each only once.
 page_names() {
-	echo QV
-	sed -n 's/^[[:space:]]*\(QV_[A-Za-z0-9_]*\);.*/\1/p' "$source/cmake/exports.map"
+	{
+		echo QV
+		sed -n 's/^[[:space:]]*\(QV_[A-Za-z0-9_]*\);.*/\1/p' "$source/cmake/exports.map"
+		for page in "$source"/man/*.3; do
+			page=${page##*/}
+			echo "${page%.3}"
+		done
+	} | sort -u
 }
 
 case $way in
@@ -50,18 +90,47 @@ find_package)
 	;;
 pkg-config)
 	skip_unless pkg-config pkgconf
-	export PKG_CONFIG_PATH="$root/$libdir/pkgconfig"
-	export PKG_CONFIG_LIBDIR="$root/$libdir/pkgconfig"
+	pkgconfig="$root/$libdir/pkgconfig"
+	export PKG_CONFIG_PATH="$pkgconfig"
+	export PKG_CONFIG_LIBDIR="$pkgconfig"
 	pkg-config --validate qv
 	[ "$(pkg-config --modversion qv)" = "$version" ] ||
 		{ echo "FAIL: qv.pc says version $(pkg-config --modversion qv), not $version" >&2; exit 1; }
-	# The flags come back shell-quoted (a space in a path is escaped), so
-	# the shell splits them, not a bare unquoted expansion.
-	flags=$(pkg-config --cflags --libs qv)
-	eval "set -- $flags"
-	cc -std=c99 -Wall -Wextra -Werror -o "$out/consumer" "$consumer/main.c" "$@"
-	check_linkage "$out/consumer"
-	"$out/consumer"
+	prefix=$(sed -n 's/^prefix=//p' "$pkgconfig/qv.pc")
+	case $prefix in
+	'${pcfiledir}'/*)
+		# Relocatable: it builds where it is, and from a copy anywhere else.
+		pkg_config_build "$out" "$root"
+		cp -a "$root" "$out/moved tree"
+		moved="$out/moved tree"
+		# (shell-quoted too)
+		eval "set -- $(PKG_CONFIG_LIBDIR="$moved/$libdir/pkgconfig" PKG_CONFIG_PATH="" \
+			pkg-config --variable=includedir qv)"
+		[ "$1" -ef "$moved/include" ] ||
+			{ echo "FAIL: a moved qv.pc names $1, not the moved headers" >&2; exit 1; }
+		(
+			export PKG_CONFIG_PATH="$moved/$libdir/pkgconfig"
+			export PKG_CONFIG_LIBDIR="$moved/$libdir/pkgconfig"
+			export LD_LIBRARY_PATH="$moved/$libdir"
+			pkg_config_build "$moved" "$moved"
+		)
+		echo "qv.pc builds in place and moved"
+		;;
+	/usr | /usr/local)
+		# A system prefix, written out; built here with the prefix this
+		# unpacked tree stands in for.
+		[ "$prefix" != /usr ] || expect_system_flags "$pkgconfig"
+		pkg_config_build "$out" "$root" "--define-variable=prefix=$root"
+		;;
+	*)
+		echo "FAIL: qv.pc's prefix is neither found from its place nor a system one: $prefix" >&2
+		exit 1
+		;;
+	esac
+	# The same build installed under /usr, when the install test made one.
+	if [ -f "$work/layout/system_pkgconfig" ]; then
+		expect_system_flags "$(cat "$work/layout/system_pkgconfig")"
+	fi
 	;;
 man)
 	skip_unless man man-db
@@ -78,8 +147,31 @@ man)
 	;;
 python)
 	skip_unless python3 python3
-	python3 "$source/examples/python/qv_ctypes.py" >/dev/null
-	echo "the ctypes example runs against $root"
+	# The guide's declarations, then what it says of them: a pointer comes
+	# back whole through them, and cut to 32 bits through ctypes' default.
+	{
+		guide_block "$source/docs/INSTALL.md" '### Other languages' 1 python
+		cat <<-'EOF'
+		libc = ctypes.CDLL(None)
+		libc.calloc.restype = ctypes.c_void_p
+		libc.calloc.argtypes = [ctypes.c_size_t, ctypes.c_size_t]
+		a, b = libc.calloc(1, 16), libc.calloc(1, 16)
+		qv.QV_append(a, b)
+		assert qv.QV_get_first(b) == a and qv.QV_get_last(a) == b
+		plain = ctypes.CDLL("libqv.so.1")
+		plain.QV_get_first.argtypes = [ctypes.c_void_p]
+		cut = plain.QV_get_first(b)
+		assert a < 2**31 or cut != a, "a default int result kept a whole pointer"
+		assert cut == ctypes.c_int(a & 0xFFFFFFFF).value
+		qv.QV_free(b)
+		print("the guide's ctypes declarations keep pointers whole")
+		EOF
+	} >"$out/declarations.py"
+	[ "$(head -c 1 "$out/declarations.py")" = i ] ||
+		{ echo "FAIL: docs/INSTALL.md shows no python block under Other languages" >&2; exit 1; }
+	python3 "$out/declarations.py"
+	python3 "$root/$examples/qv_ctypes.py" >/dev/null
+	echo "the installed ctypes example runs against $root"
 	;;
 *)
 	echo "usage: check_consumer.sh find_package|pkg-config|man|python WORK SOURCE_DIR VERSION" >&2

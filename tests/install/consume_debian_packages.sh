@@ -112,12 +112,21 @@ done
 # ---- libqv-dev: everything to build against it, never the runtime ----
 for wanted in "usr/$libdir/libqv.so" usr/include/QV.h usr/include/QV.hpp usr/include/QV_types.h \
 	"usr/$libdir/cmake/qv/qvConfig.cmake" "usr/$libdir/pkgconfig/qv.pc" \
-	usr/share/man/man3/QV_iterate.3.gz usr/share/man/man3/QV_insert_right.3.gz; do
+	usr/share/man/man3/QV_iterate.3.gz usr/share/man/man3/QV_insert_right.3.gz \
+	usr/share/doc/libqv-dev/examples/typical_use.c usr/share/doc/libqv-dev/examples/typical_use.cpp \
+	usr/share/doc/libqv-dev/examples/qv_ctypes.py; do
 	files "$dev" | grep -qx "$wanted" || fail "libqv-dev lacks $wanted"
 done
 # (its gdb script is named after the library, so match the library alone)
 files "$dev" | grep -qE "/libqv\.so\.$major[.0-9]*\$" && fail "libqv-dev holds the runtime library"
 files "$dev" | grep -q '\.3$' && fail "libqv-dev holds an uncompressed man page"
+# The examples in libqv-dev's own folder, as they are in the sources.
+files "$dev" | grep -q '^usr/share/doc/qv/' && fail "libqv-dev holds a folder named after the source package"
+
+for example in typical_use.c cpp/typical_use.cpp python/qv_ctypes.py; do
+	cmp -s "$source/examples/$example" "$work/root/usr/share/doc/libqv-dev/examples/${example##*/}" ||
+		fail "libqv-dev's copy of examples/$example differs from the source"
+done
 
 # ---- libqv-checked: the checked flavour in its own folder ----
 [ "$(field "$checked" Package)" = libqv-checked ] || fail "checked package name"
@@ -149,5 +158,5 @@ grep -qE '^libqv: QV_drop\(0x[0-9a-f]+\): its QV_prev 0x[0-9a-f]+ has QV_next 0x
 	"$work/stderr" && [ "$(wc -l <"$work/stderr")" = 1 ] ||
 	{ cat "$work/stderr" >&2; fail "the checked flavour did not name the bad call"; }
 
-record_layout "$work" "$work/root/usr" "$libdir" shared
+record_layout "$work" "$work/root/usr" "$libdir" shared share/doc/libqv-dev/examples
 echo "the Debian packages hold what they promise"

@@ -1,7 +1,9 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Installs a build into a staging root, with DESTDIR and an unusual prefix,
-# checks that exactly the promised files land, and records the root for
+# checks that exactly the promised files land, that qv.pc is relocatable
+# there and names /usr as it is under /usr, and that the guide's removal
+# commands take an install away (removal.sh), and records the root for
 # the consumer checks (check_consumer.sh).
 #   usage: consume_installed.sh BUILD_DIR SOURCE_DIR WORK_DIR VERSION
 set -eu
@@ -47,6 +49,9 @@ expected=$(
 		echo "$libdir/cmake/qv/$file"
 	done
 	echo "$libdir/pkgconfig/qv.pc"
+	for example in typical_use.c typical_use.cpp qv_ctypes.py; do
+		echo "share/doc/qv/examples/$example"
+	done
 	for page in "$source"/man/*.3; do
 		page=${page##*/}
 		echo "share/man/man3/$page.gz"
@@ -80,5 +85,19 @@ for page in "$source"/man/*.3; do
 	fi
 done
 
-record_layout "$work" "$root" "$libdir" "$kind"
+# The same build installed under /usr writes its prefix into qv.pc as it
+# is, for pkgconf to leave the system folders out (check_consumer.sh
+# pkg-config runs it); anywhere else qv.pc is relocatable, as above.
+rm -rf "$work/system"
+DESTDIR="$work/system" cmake --install "$build" --prefix /usr --component dev >/dev/null
+grep -qx 'prefix=/usr' "$work/system/usr/$libdir/pkgconfig/qv.pc" ||
+	{ echo "FAIL: qv.pc under /usr does not name its prefix" >&2; exit 1; }
+grep -qx 'prefix=${pcfiledir}/.*' "$root/$libdir/pkgconfig/qv.pc" ||
+	{ echo "FAIL: qv.pc under $prefix is not relocatable" >&2; exit 1; }
+
+# The guide's commands take it all away again.
+sh "$source/tests/install/removal.sh" "$build" "$source" "$work/removal" "$kind"
+
+record_layout "$work" "$root" "$libdir" "$kind" share/doc/qv/examples
+printf '%s\n' "$work/system/usr/$libdir/pkgconfig" >"$work/layout/system_pkgconfig"
 echo "the $kind install holds exactly the promised files"

@@ -3,15 +3,20 @@
 # Sourced by the install tests. A test that installs libqv somewhere
 # records where under WORK/layout (one value a file, so that any path
 # works); the checks that build against it read it back.
-#   record_layout WORK ROOT LIBDIR KIND  -- KIND: shared or static
-#   read_layout WORK                     -- sets root, libdir, kind
+#   record_layout WORK ROOT LIBDIR KIND EXAMPLES
+#                      -- KIND: shared or static; EXAMPLES: the folder of
+#                         the installed examples, under ROOT
+#   read_layout WORK                     -- sets root, libdir, kind, examples
 #   skip_unless TOOL PACKAGE [WORK]      -- exits 77 when TOOL is missing
+#   guide_block FILE HEADING [N [LANG]]  -- prints the Nth LANG (sh) block
+#                                           under HEADING of a document
 
 record_layout() {
 	mkdir -p "$1/layout"
 	printf '%s\n' "$2" >"$1/layout/root"
 	printf '%s\n' "$3" >"$1/layout/libdir"
 	printf '%s\n' "$4" >"$1/layout/kind"
+	printf '%s\n' "$5" >"$1/layout/examples"
 }
 
 read_layout() {
@@ -24,6 +29,7 @@ read_layout() {
 	root=$(cat "$1/layout/root")
 	libdir=$(cat "$1/layout/libdir")
 	kind=$(cat "$1/layout/kind")
+	examples=$(cat "$1/layout/examples")
 }
 
 # A check that needs a tool a fresh machine may lack says so and is
@@ -37,4 +43,17 @@ skip_unless() {
 	fi
 	echo "$message"
 	exit 77
+}
+
+# The commands and code that the install guide shows are what the tests
+# run, taken from the guide as .ci/readme-install.sh takes them: a heading
+# reaches to the next one.
+guide_block() {
+	awk -v heading="$2" -v wanted="${3:-1}" -v language="${4:-sh}" '
+		$0 == heading { under = 1; n = 0; next }
+		under && /^#/ { under = 0 }
+		under && $0 == "```" language { n++; inside = (n == wanted); next }
+		inside && /^```$/ { exit }
+		inside { print }
+	' "$1"
 }
