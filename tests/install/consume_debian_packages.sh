@@ -112,7 +112,8 @@ done
 # ---- libqv-dev: everything to build against it, never the runtime ----
 for wanted in "usr/$libdir/libqv.so" usr/include/QV.h usr/include/QV.hpp usr/include/QV_types.h \
 	"usr/$libdir/cmake/qv/qvConfig.cmake" "usr/$libdir/pkgconfig/qv.pc" \
-	usr/share/man/man3/QV_iterate.3.gz usr/share/man/man3/QV_insert_right.3.gz; do
+	usr/share/man/man3/QV_iterate.3.gz usr/share/man/man3/QV_insert_right.3.gz \
+	usr/share/qv/libqv-gdb.py; do
 	files "$dev" | grep -qx "$wanted" || fail "libqv-dev lacks $wanted"
 done
 # (its gdb script is named after the library, so match the library alone)
