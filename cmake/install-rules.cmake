@@ -110,3 +110,10 @@ install(FILES
 install(DIRECTORY "${PROJECT_BINARY_DIR}/man/man3/"
   DESTINATION "${CMAKE_INSTALL_MANDIR}/man3"
   COMPONENT dev)
+
+# ---- gdb commands, for ~/.gdbinit to source ----
+# gdb auto-loads them only for a shared object (cmake/checked.cmake); a
+# program linked with libqv.a has none, so the user sources this copy.
+install(FILES gdb/libqv-gdb.py
+  DESTINATION "${CMAKE_INSTALL_DATADIR}/qv"
+  COMPONENT dev)

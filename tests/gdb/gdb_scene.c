@@ -1,23 +1,62 @@
 /* SPDX-License-Identifier: MIT */
-/* A program for the gdb commands' test: it builds a few lists, one of them
- * broken by hand, and stops in qv_gdb_stop() for the debugger. */
+/* A program for the gdb commands' test: it builds a few lists, some of them
+ * broken by hand, and stops in qv_gdb_stop() for the debugger. Each list's
+ * elements are also kept in an array, head first, so that the test can name
+ * every address it expects. "scene N" makes long_list N elements long, for
+ * timing the commands by hand. */
+#define _DEFAULT_SOURCE /* MAP_ANONYMOUS */
 #include <QV.h>
+#include <stdint.h>
 #include <stdlib.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 struct item {
   QV_operand link;
   int number;
 };
 
+/* An address that is never mapped, for links that cannot be read. */
+#define UNMAPPED ((void *)(uintptr_t)16)
+
 struct item *sound; /* head of 1, 2, 3, 4, 5 */
 struct item *sound_middle;
+struct item *sound_at[5];
+struct item *lone; /* a list of one */
 struct item *cycle; /* 1, 2, 3, 4 whose tail leads back to 2 */
 struct item *cycle_entry;
+struct item *cycle_at[4];
+struct item *prev_cycle_at[3]; /* 1, 2, 3 where 1's QV_prev names 3 */
+struct item *ring_at[3];       /* 1, 2, 3, closed both ways */
 struct item *broken; /* 1, 2, 3 where 3's QV_prev names 1 */
 struct item *broken_second;
-struct item *long_list; /* 50 elements */
+struct item *broken_at[3];
+struct item *lost_next_at[2]; /* 1, 2 where 2's QV_next is unmapped */
+struct item *lost_prev_at[2]; /* 1, 2 where 1's QV_prev is unmapped */
+struct item *stale_at[3];     /* 1, 2, 3 with 2 dropped, its links stale */
+struct item *long_list; /* 50 elements, or as many as argv[1] says */
+struct item *long_tail;
+struct item *long_before_tail;
+struct item *long_at[50]; /* its first 50 */
+struct item *self_next_at[2]; /* 1, 2 where 2's QV_next is itself */
+/* A lone element whose links end its page, the next page unmapped: its
+ * links can be read, the whole struct item cannot. */
+QV_operand *edge;
 
-static struct item *make_list(int length, struct item **nth, int n) {
+static QV_operand *make_edge(void) {
+  long page = sysconf(_SC_PAGESIZE);
+  char *pages = mmap(NULL, 2 * (size_t)page, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pages == MAP_FAILED || munmap(pages + page, (size_t)page) != 0)
+    exit(EXIT_FAILURE);
+  QV_operand *e = (QV_operand *)(pages + page) - 1;
+  e->QV_next = NULL;
+  e->QV_prev = NULL;
+  return e;
+}
+
+/* Keeps the first at_length elements in at. */
+static struct item *make_list(int length, struct item **at, int at_length) {
   struct item *head = NULL;
   struct item *tail = NULL;
   for (int i = 1; i <= length; ++i) {
@@ -27,7 +66,7 @@ static struct item *make_list(int length, struct item **nth, int n) {
     QV_append(tail, e);
     tail = e;
     if (head == NULL) head = e;
-    if (i == n && nth != NULL) *nth = e;
+    if (i <= at_length) at[i - 1] = e;
   }
   return head;
 }
@@ -37,13 +76,33 @@ __attribute__((noinline)) void qv_gdb_stop(void) {
   __asm__ volatile("" ::: "memory");
 }
 
-int main(void) {
-  sound = make_list(5, &sound_middle, 3);
-  cycle = make_list(4, &cycle_entry, 2);
-  ((struct item *)QV_get_last(cycle))->link.QV_next = cycle_entry;
-  broken = make_list(3, &broken_second, 2);
-  ((struct item *)broken_second->link.QV_next)->link.QV_prev = broken;
-  long_list = make_list(50, NULL, 0);
+int main(int argc, char **argv) {
+  sound = make_list(5, sound_at, 5);
+  sound_middle = sound_at[2];
+  lone = make_list(1, NULL, 0);
+  cycle = make_list(4, cycle_at, 4);
+  cycle_entry = cycle_at[1];
+  cycle_at[3]->link.QV_next = cycle_entry;
+  make_list(3, prev_cycle_at, 3);
+  prev_cycle_at[0]->link.QV_prev = prev_cycle_at[2];
+  make_list(3, ring_at, 3);
+  ring_at[0]->link.QV_prev = ring_at[2];
+  ring_at[2]->link.QV_next = ring_at[0];
+  broken = make_list(3, broken_at, 3);
+  broken_second = broken_at[1];
+  broken_at[2]->link.QV_prev = broken;
+  make_list(2, lost_next_at, 2);
+  lost_next_at[1]->link.QV_next = UNMAPPED;
+  make_list(2, lost_prev_at, 2);
+  lost_prev_at[0]->link.QV_prev = UNMAPPED;
+  make_list(3, stale_at, 3);
+  QV_drop(stale_at[1]);
+  make_list(2, self_next_at, 2);
+  self_next_at[1]->link.QV_next = self_next_at[1];
+  long_list = make_list(argc > 1 ? atoi(argv[1]) : 50, long_at, 50);
+  edge = make_edge();
+  long_tail = QV_get_last(long_list);
+  long_before_tail = long_tail->link.QV_prev;
   qv_gdb_stop();
   QV_free(sound);
   QV_free(long_list);

@@ -114,7 +114,7 @@ for wanted in "usr/$libdir/libqv.so" usr/include/QV.h usr/include/QV.hpp usr/inc
 	"usr/$libdir/cmake/qv/qvConfig.cmake" "usr/$libdir/pkgconfig/qv.pc" \
 	usr/share/man/man3/QV_iterate.3.gz usr/share/man/man3/QV_insert_right.3.gz \
 	usr/share/doc/libqv-dev/examples/typical_use.c usr/share/doc/libqv-dev/examples/typical_use.cpp \
-	usr/share/doc/libqv-dev/examples/qv_ctypes.py; do
+	usr/share/doc/libqv-dev/examples/qv_ctypes.py usr/share/qv/libqv-gdb.py; do
 	files "$dev" | grep -qx "$wanted" || fail "libqv-dev lacks $wanted"
 done
 # (its gdb script is named after the library, so match the library alone)

@@ -44,6 +44,8 @@ expected=$(
 		echo "share/gdb/auto-load$prefix/$libdir/libqv.so.$version-gdb.py"
 		echo "share/gdb/auto-load$prefix/$libdir/qv/checked/libqv.so.$version-gdb.py"
 	fi
+	# The gdb commands to source by hand, for a static link above all.
+	echo "share/qv/libqv-gdb.py"
 	for header in QV.h QV.hpp QV_types.h QV_algorithms.h; do echo "include/$header"; done
 	for file in qvConfig.cmake qvConfigVersion.cmake qvTargets.cmake "$per_config"; do
 		echo "$libdir/cmake/qv/$file"
