@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "control.h"
+#include "harness.hpp"
 
 namespace qv_bench {
 
@@ -250,6 +252,28 @@ void Relink(Item *item) {
   void *prev = item->link.QV_prev;
   Ops::drop(item);
   Ops::insert_right(prev, item);
+}
+
+// Builds of lists of n from unlinked elements: enough lists for one timed
+// build to cover at least 4,096 elements, their links (the first two
+// pointers of each element) cleared, untimed, before each build, as fresh
+// elements from calloc would come.
+template <typename T, typename Build>
+std::unique_ptr<Runner> Builds(size_t n, Build build) {
+  using Lists = std::vector<std::vector<T>>;
+  auto lists =
+      std::make_shared<Lists>(std::max<size_t>(1, 4096 / n), std::vector<T>(n));
+  return Rebuilt(
+      lists->size() * n,
+      [lists] {
+        for (auto &list : *lists)
+          for (T &e : list)
+            std::memset(static_cast<void *>(&e), 0, 2 * sizeof(void *));
+        return lists.get();
+      },
+      [build](Lists *built) {
+        for (auto &list : *built) build(list);
+      });
 }
 
 // A list of n elements from malloc, for the releases.

@@ -151,18 +151,19 @@ def summary_table(f, bench):
     return "\n".join(out)
 
 
-def goals_table(f):
-    runs = len(f.runs("qv"))
-    out = ["| pair | N | bound | " + " | ".join(f"run {i + 1} (ordered, shuffled)" for i in range(runs)) +
+def goals_table(f, bench):
+    runs, layouts = len(f.runs(bench)), ", ".join(f.layouts(bench))
+    out = ["| pair | N | bound | " + " | ".join(f"run {i + 1} ({layouts})" for i in range(runs)) +
            " | |", "|---|---|---|" + "---|" * runs + "---|"]
     noise = [{"operation": "visit", "contender": "qv_again", "reference": "qv", "goal": "-"}]
     for p in [p for p in T["Pairs"] if p["goal"] != "-"] + noise:
         op, a, b = p["operation"], p["contender"], p["reference"]
-        bench = OPS[op]["bench"]
+        if OPS[op]["bench"] != bench:
+            continue
         for n in f.sizes(bench):
             limit = bound(p["goal"], n)
             cells, ok = [], True
-            for i in range(len(f.runs(bench))):
+            for i in range(runs):
                 values = []
                 for layout in f.layouts(bench):
                     v = f.ratio[(op, a, b)].get((n, layout), [])
@@ -171,7 +172,7 @@ def goals_table(f):
                 cells.append(", ".join(values))
             verdict = "noise" if limit is None else "met" if ok else "MISSED"
             out.append(f"| {label(op, a)} / {label(op, b)} | {n:,} | " +
-                       ("-" if limit is None else f"<= {limit}") + " | " + " | ".join(cells) +
+                       ("-" if limit is None else f"<= {limit:.2f}") + " | " + " | ".join(cells) +
                        f" | {verdict} |")
     return "\n".join(out)
 
@@ -250,12 +251,13 @@ def blocks(f):
     return {
         "run": run_line(f),
         "summary": summary_table(f, "qv"),
-        "goals": goals_table(f),
+        "goals": goals_table(f, "qv"),
         "visit": best_table(f, "visit"),
         "relink": best_table(f, "relink"),
         "instructions": f.r["instructions"],
         "checked": summary_table(f, "checked"),
-        "sort": summary_table(f, "sort") + "\n\n" + best_table(f, "sort") + "\n\n" + counts_table(f),
+        "sort": "\n\n".join([summary_table(f, "sort"), goals_table(f, "sort"), best_table(f, "sort"),
+                              counts_table(f)]),
     }
 
 

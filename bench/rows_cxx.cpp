@@ -121,18 +121,12 @@ const Rows boost_intrusive({
     SumLoop("boost_intrusive", Boost),
     {"append_tail", "boost_intrusive",
      [](size_t n, const std::string &) {
-       auto lists = std::make_shared<std::vector<std::vector<BItem>>>(
-           std::max<size_t>(1, 4096 / n), std::vector<BItem>(n));
-       return Rebuilt(
-           lists->size() * n, [lists] { return lists.get(); },
-           [](std::vector<std::vector<BItem>> *built) {
-             for (auto &v : *built) {
-               bi::list<BItem> list;
-               for (BItem &e : v) list.push_back(e);
-               Keep(list.size());
-               list.clear();
-             }
-           });
+       return Builds<BItem>(n, [](std::vector<BItem> &v) {
+         bi::list<BItem> list;
+         for (BItem &e : v) list.push_back(e);
+         Keep(list.size());
+         list.clear();
+       });
      }},
     {"relink", "boost_intrusive",
      [](size_t n, const std::string &layout) {

@@ -83,18 +83,12 @@ const Rows tailq({
      }},
     {"append_tail", "tailq",
      [](size_t n, const std::string &) {
-       auto lists = std::make_shared<std::vector<std::vector<TItem>>>(
-           std::max<size_t>(1, 4096 / n), std::vector<TItem>(n));
-       return Rebuilt(
-           lists->size() * n, [lists] { return lists.get(); },
-           [](std::vector<std::vector<TItem>> *built) {
-             for (auto &v : *built) {
-               THead head;
-               TAILQ_INIT(&head);
-               for (TItem &e : v) TAILQ_INSERT_TAIL(&head, &e, entry);
-               Keep(head.tqh_first);
-             }
-           });
+       return Builds<TItem>(n, [](std::vector<TItem> &list) {
+         THead head;
+         TAILQ_INIT(&head);
+         for (TItem &e : list) TAILQ_INSERT_TAIL(&head, &e, entry);
+         Keep(head.tqh_first);
+       });
      }},
     {"relink", "tailq",
      [](size_t n, const std::string &layout) {
@@ -130,24 +124,14 @@ const Rows insque_remque({
      }},
     {"append_tail", "insque",
      [](size_t n, const std::string &) {
-       auto lists = std::make_shared<std::vector<std::vector<Item>>>(
-           std::max<size_t>(1, 4096 / n), std::vector<Item>(n));
-       return Rebuilt(
-           lists->size() * n,
-           [lists] {
-             for (auto &v : *lists) ResetLinks(v);
-             return lists.get();
-           },
-           [](std::vector<std::vector<Item>> *built) {
-             for (auto &v : *built) {
-               void *tail = nullptr;
-               for (Item &e : v) {
-                 insque(&e, tail);
-                 tail = &e;
-               }
-               Keep(tail);
-             }
-           });
+       return Builds<Item>(n, [](std::vector<Item> &list) {
+         void *tail = nullptr;
+         for (Item &e : list) {
+           insque(&e, tail);
+           tail = &e;
+         }
+         Keep(tail);
+       });
      }},
     {"relink", "insque",
      [](size_t n, const std::string &layout) {

@@ -19,19 +19,6 @@ std::shared_ptr<QvList> List(size_t n, const std::string &layout) {
   return std::make_shared<QvList>(n, Shuffled(layout));
 }
 
-// Enough lists of n for one timed build to cover at least 4,096 elements,
-// their links cleared, untimed, before each build.
-struct Batches {
-  std::vector<std::vector<Item>> lists;
-  explicit Batches(size_t n)
-      : lists(std::max<size_t>(1, 4096 / n), std::vector<Item>(n)) {}
-  size_t Elements() const { return lists.size() * lists.front().size(); }
-  Batches *Reset() {
-    for (auto &list : lists) ResetLinks(list);
-    return this;
-  }
-};
-
 // Each walk starts where the data flow of the previous one ends, so the
 // walks measure the latency of a hop, as a program that uses the result
 // would see it; visits are chained the same way through their sums.
@@ -62,12 +49,7 @@ std::vector<Row> Family(const char *who) {
        }},
       {"append_tail", who,
        [](size_t n, const std::string &) {
-         auto b = std::make_shared<Batches>(n);
-         return Rebuilt(
-             b->Elements(), [b] { return b->Reset(); },
-             [](Batches *built) {
-               for (auto &list : built->lists) AppendThroughTail<Ops>(list);
-             });
+         return Builds<Item>(n, AppendThroughTail<Ops>);
        }},
       {"append_head", who,
        [](size_t n, const std::string &) {

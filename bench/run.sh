@@ -9,7 +9,7 @@
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
-min_time=0.1 rounds=51 large=17 runs=3 sort_rounds=55 sort_large=11
+min_time=0.1 rounds=51 large=24 runs=3 sort_rounds=55 sort_large=9
 if [ "${1:-}" = "--quick" ]; then
 	min_time=0.01 rounds=9 large=3 runs=1 sort_rounds=5 sort_large=3
 fi

@@ -77,6 +77,33 @@ struct Element {
   int key;
 };
 
+int Key(int key) { return key; }
+int Key(const Element &e) { return e.key; }
+
+// Calls sort(less) with the order by key, one that counts comparisons when
+// counting is on: a lambda of its own, so the timed sorts count nothing.
+template <typename Sort>
+void ByKey(bool counting, long &c, Sort sort) {
+  if (counting) {
+    sort([&c](const auto &x, const auto &y) { return ++c, Key(x) < Key(y); });
+  } else {
+    sort([](const auto &x, const auto &y) { return Key(x) < Key(y); });
+  }
+}
+
+// All n elements of a range, in key order.
+template <typename Range>
+bool InOrder(const Range &range, size_t n) {
+  size_t count = 0;
+  const auto *prev = &*range.begin();
+  for (const auto &e : range) {
+    if (Key(*prev) > Key(e)) return false;
+    prev = &e;
+    ++count;
+  }
+  return count == n;
+}
+
 int32_t CompareElements(const void *first, const void *second,
                         void * /*user_pointer*/) {
   const int x = static_cast<const Element *>(first)->key;
@@ -106,14 +133,7 @@ struct QvNodes : Contender {
     head_ = &nodes_[in_.slot[0]];
   }
   bool Sorted() const override {
-    const Element *prev = nullptr;
-    size_t count = 0;
-    for (const Element *e = head_; e != nullptr;
-         prev = e, e = static_cast<const Element *>(e->link.QV_next), ++count) {
-      if (e->link.QV_prev != prev || (prev != nullptr && prev->key > e->key))
-        return false;
-    }
-    return count == nodes_.size();
+    return InOrder(qv::elements(head_), nodes_.size());
   }
   Input in_;
   std::vector<Element> nodes_;
@@ -123,17 +143,8 @@ struct QvNodes : Contender {
 struct QvSortCxx : QvNodes {
   using QvNodes::QvNodes;
   void Sort() override {
-    if (counting) {
-      long &c = comparisons;
-      head_ = qv::sort(head_, [&c](const Element &x, const Element &y) {
-        ++c;
-        return x.key < y.key;
-      });
-    } else {
-      head_ = qv::sort(head_, [](const Element &x, const Element &y) {
-        return x.key < y.key;
-      });
-    }
+    ByKey(counting, comparisons,
+          [&](auto less) { head_ = qv::sort(head_, less); });
   }
 };
 
@@ -221,20 +232,9 @@ struct StdListSort : Contender {
     for (const auto &it : at_) list_.splice(list_.end(), list_, it);
   }
   void Sort() override {
-    if (counting) {
-      long &c = comparisons;
-      list_.sort([&c](int x, int y) {
-        ++c;
-        return x < y;
-      });
-    } else {
-      list_.sort();
-    }
+    ByKey(counting, comparisons, [&](auto less) { list_.sort(less); });
   }
-  bool Sorted() const override {
-    return list_.size() == at_.size() &&
-           std::is_sorted(list_.begin(), list_.end());
-  }
+  bool Sorted() const override { return InOrder(list_, at_.size()); }
   Input in_;
   std::vector<unsigned char> storage_;
   List list_;
@@ -246,6 +246,7 @@ namespace bi = boost::intrusive;
 struct BoostNode : bi::list_base_hook<bi::link_mode<bi::normal_link>> {
   int key;
 };
+int Key(const BoostNode &e) { return e.key; }
 struct BoostSort : Contender {
   using List = bi::list<BoostNode, bi::constant_time_size<false>>;
   explicit BoostSort(const Input &in) : in_(in), nodes_(in.slot.size()) {
@@ -257,27 +258,9 @@ struct BoostSort : Contender {
     for (uint32_t s : in_.slot) list_.push_back(nodes_[s]);
   }
   void Sort() override {
-    if (counting) {
-      long &c = comparisons;
-      list_.sort([&c](const BoostNode &x, const BoostNode &y) {
-        ++c;
-        return x.key < y.key;
-      });
-    } else {
-      list_.sort(
-          [](const BoostNode &x, const BoostNode &y) { return x.key < y.key; });
-    }
+    ByKey(counting, comparisons, [&](auto less) { list_.sort(less); });
   }
-  bool Sorted() const override {
-    size_t count = 0;
-    const BoostNode *prev = nullptr;
-    for (const BoostNode &e : list_) {
-      if (prev != nullptr && prev->key > e.key) return false;
-      prev = &e;
-      ++count;
-    }
-    return count == nodes_.size();
-  }
+  bool Sorted() const override { return InOrder(list_, nodes_.size()); }
   ~BoostSort() override { list_.clear(); }
   Input in_;
   std::vector<BoostNode> nodes_;
