@@ -205,7 +205,7 @@ def runs_table(f, bench):
             if b != "best":
                 rows.setdefault((op, n, layout, a, b), {})[i] = f"{med:.3f} ({p25:.2f}-{p75:.2f})"
     for (op, n, layout, a, b), cells in rows.items():
-        out.append(f"| {op} | {n:,} | {layout} | {a} / {b} | " +
+        out.append(f"| {op} | {n:,} | {layout} | {label(op, a)} / {label(op, b)} | " +
                    " | ".join(cells.get(i, "-") for i in range(len(runs))) + " |")
     return "\n".join(out)
 
