@@ -35,7 +35,7 @@ void Walks() {
     for (int i = 0; i < kWalks; ++i) {
       void *head = list.head;
       Launder(head);
-      Keep(InlineLast(head));
+      Keep(InlineOps::get_last(head));
     }
   });
   Measure("walk_first.qv", [&] {
@@ -45,7 +45,7 @@ void Walks() {
     for (int i = 0; i < kWalks; ++i) {
       void *tail = list.tail;
       Launder(tail);
-      Keep(InlineFirst(tail));
+      Keep(InlineOps::get_first(tail));
     }
   });
 }
@@ -78,7 +78,8 @@ void Visits() {
       control_iterate(half.head, &sum, AddPayload);
   });
   Measure("iterate.inline", [&] {
-    for (int i = 0; i < kWalks; ++i) InlineIterate(list.head, &sum, AddPayload);
+    for (int i = 0; i < kWalks; ++i)
+      InlineOps::iterate(list.head, &sum, AddPayload);
   });
   Measure("for_each.view", [&] {
     for (int i = 0; i < kWalks; ++i) Keep(ForEachSum(list.head));
@@ -115,19 +116,19 @@ void Calls() {
     for (size_t i = 1; i <= kCalls; ++i) Keep(&items[i]);
   });
   ResetLinks(items);
-  Measure("append_tail.qv", [&] { AppendThroughTail(items); });
+  Measure("append_tail.qv", [&] { AppendThroughTail<LibOps>(items); });
   ResetLinks(items);
-  Measure("append_tail.inline", [&] { InlineAppendThroughTail(items); });
+  Measure("append_tail.inline", [&] { AppendThroughTail<InlineOps>(items); });
 
   // items is one list of kCalls + 1 now: relink each interior element.
   Measure("relink.baseline", [&] {
     for (size_t i = 1; i <= kCalls; ++i) Keep(&items[i]);
   });
   Measure("relink.qv", [&] {
-    for (size_t i = 1; i <= kCalls; ++i) Relink(&items[i]);
+    for (size_t i = 1; i <= kCalls; ++i) Relink<LibOps>(&items[i]);
   });
   Measure("relink.inline", [&] {
-    for (size_t i = 1; i <= kCalls; ++i) InlineRelink(&items[i]);
+    for (size_t i = 1; i <= kCalls; ++i) Relink<InlineOps>(&items[i]);
   });
 
   // Insert each element after the head, then drop each again.
@@ -144,15 +145,15 @@ void Releases() {
   Item *list = MallocList(kLength);
   Measure("free.qv", [&] { QV_free(list); });
   list = MallocList(kLength);
-  Measure("free.inline", [&] { InlineFree(list); });
+  Measure("free.inline", [&] { InlineOps::free_all(list); });
 }
 
 void AppendsThroughHead() {
   std::vector<Item> items(kLength);
   ResetLinks(items);
-  Measure("append_head.qv", [&] { AppendThroughHead(items); });
+  Measure("append_head.qv", [&] { AppendThroughHead<LibOps>(items); });
   ResetLinks(items);
-  Measure("append_head.inline", [&] { InlineAppendThroughHead(items); });
+  Measure("append_head.inline", [&] { AppendThroughHead<InlineOps>(items); });
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The library's operations and their limit, the same work written inline,
-// as benchmark bodies. Shared by the timing benchmarks and the
-// instruction-count gate, so that both measure exactly the same loops.
+// The list shapes and the loops every benchmark measures, written once over
+// a table of operations: the library's, the control's (control.c) and the
+// same work inline. Shared by the timings (rows_qv.cpp) and the
+// instruction-count gate (instruction_counts.cpp), so that both measure
+// exactly the same loops.
 #pragma once
 
 #include <QV.h>
@@ -11,12 +13,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <type_traits>
 #include <vector>
 
 #include "control.h"
+#include "harness.hpp"
 
 namespace qv_bench {
 
@@ -26,8 +32,6 @@ struct Item {
   QV_operand link;
   long payload;
 };
-
-#define QV_BENCH_NOINLINE __attribute__((noinline))
 
 // Keeps a value alive without a memory barrier, so loops are not elided.
 template <typename T>
@@ -49,30 +53,21 @@ inline void Launder(T &value) {
 // (an AND with a zero the compiler cannot see, then an add): consecutive
 // walks then run one after another, at the memory's load-to-use latency,
 // instead of overlapping as independent loops would.
-template <typename T>
-inline T *After(T *start, const void *previous) {
+template <typename T, typename P>
+inline T *After(T *start, P previous) {
   uintptr_t zero = 0;
   Launder(zero);
   return reinterpret_cast<T *>(reinterpret_cast<uintptr_t>(start) +
-                               (reinterpret_cast<uintptr_t>(previous) & zero));
-}
-
-// The same for a visit, whose result is a sum.
-template <typename T>
-inline T *After(T *start, long previous) {
-  return After(start, reinterpret_cast<const void *>(previous));
+                               ((uintptr_t)(previous)&zero));
 }
 
 // ---- Layouts: link order equal to address order, or shuffled ----
 
-// The order in which `n` slots of an array are linked.
 inline std::vector<size_t> LinkOrder(size_t n, bool shuffled) {
   std::vector<size_t> order(n);
   std::iota(order.begin(), order.end(), size_t{0});
-  if (shuffled) {
-    std::mt19937_64 random(20261220);
-    std::shuffle(order.begin(), order.end(), random);
-  }
+  if (shuffled)
+    std::shuffle(order.begin(), order.end(), std::mt19937_64(20261220));
   return order;
 }
 
@@ -89,8 +84,7 @@ struct QvList {
     for (size_t i : order) {
       Item *item = &storage[i];
       item->payload = static_cast<long>(i);
-      item->link.QV_prev = prev;
-      item->link.QV_next = nullptr;
+      item->link = QV_operand{nullptr, prev};
       if (prev != nullptr) prev->link.QV_next = item;
       prev = item;
     }
@@ -99,42 +93,207 @@ struct QvList {
   }
 };
 
-// ---- Walks ----
-
-inline void *InlineLast(void *operand) {
-  auto *cur = static_cast<QV_operand *>(operand);
-  while (QV_operand *next = static_cast<QV_operand *>(cur->QV_next)) cur = next;
-  return cur;
+// One list of each size and layout for all the contenders that relink in
+// place. Relinking leaves it as it was, and each contender then finds the
+// same elements in the same state of the caches and TLB, whichever ran
+// before it: at N = 1,000,000, lists of their own made the ratios swing by
+// 20 percent.
+inline std::shared_ptr<QvList> SharedList(size_t n, bool shuffled) {
+  static std::map<std::pair<size_t, bool>, std::weak_ptr<QvList>> lists;
+  std::shared_ptr<QvList> list = lists[{n, shuffled}].lock();
+  if (list == nullptr) {
+    list = std::make_shared<QvList>(n, shuffled);
+    lists[{n, shuffled}] = list;
+  }
+  return list;
 }
 
-inline void *InlineFirst(void *operand) {
-  auto *cur = static_cast<QV_operand *>(operand);
-  while (QV_operand *prev = static_cast<QV_operand *>(cur->QV_prev)) cur = prev;
-  return cur;
+// Slots of elements that are interior in link order, picked at random.
+inline std::vector<size_t> InteriorPicks(size_t n, bool shuffled,
+                                         size_t count) {
+  const std::vector<size_t> order = LinkOrder(n, shuffled);
+  std::mt19937_64 random(7);
+  std::vector<size_t> picks(count);
+  for (size_t &p : picks) p = order[1 + random() % (n - 2)];
+  return picks;
 }
 
-// ---- Visits: one non-inlined function does the work for every contender ----
+// ---- One non-inlined visit function does the work for every contender ----
 
-extern "C" QV_BENCH_NOINLINE inline int32_t AddPayload(void *element,
-                                                       void *sum) {
+extern "C" __attribute__((noinline)) inline int32_t AddPayload(void *element,
+                                                               void *sum) {
   *static_cast<long *>(sum) += static_cast<Item *>(element)->payload;
   return 0;
 }
 
-// The limit of QV_iterate: the same loop in the caller, calling the same
-// function through a pointer the compiler cannot see through.
-inline void InlineIterate(void *operand, void *user_pointer,
-                          QV_visit_function fn) {
-  Launder(fn);
-  for (auto *cur = static_cast<QV_operand *>(InlineFirst(operand));
-       cur != nullptr;) {
-    auto *next = static_cast<QV_operand *>(cur->QV_next);
-    if (fn(cur, user_pointer) == -1) return;
-    cur = next;
+// ---- The tables of operations ----
+
+// The library's ten calls.
+struct LibOps {
+  static void *get_first(void *o) { return QV_get_first(o); }
+  static void *get_last(void *o) { return QV_get_last(o); }
+  static void append(void *o, void *a) { QV_append(o, a); }
+  static void append_to_tail(void *tail, void *a) { QV_append(tail, a); }
+  static int32_t drop(void *o) { return QV_drop(o); }
+  static void insert_right(void *o, void *i) { QV_insert_right(o, i); }
+  static int32_t erase(void *o) { return QV_erase(o); }
+  static void free_all(void *o) { QV_free(o); }
+  static void iterate(void *o, void *u, QV_visit_function f) {
+    QV_iterate(o, u, f);
   }
+};
+
+// The obvious C code, in a shared object of its own (control.c).
+struct ControlOps {
+  static void *get_first(void *o) { return control_get_first(o); }
+  static void *get_last(void *o) { return control_get_last(o); }
+  static void append(void *o, void *a) { control_append(o, a); }
+  static void append_to_tail(void *tail, void *a) { control_append(tail, a); }
+  static int32_t drop(void *o) { return control_drop(o); }
+  static void insert_right(void *o, void *i) { control_insert_right(o, i); }
+  static int32_t erase(void *o) { return control_erase(o); }
+  static void free_all(void *o) { control_free(o); }
+  static void iterate(void *o, void *u, QV_visit_function f) {
+    control_iterate(o, u, f);
+  }
+};
+
+// The control built with its link stores kept apart (control_scalar.c).
+struct ScalarOps : ControlOps {
+  static int32_t drop(void *o) { return control_scalar_drop(o); }
+  static void insert_right(void *o, void *i) {
+    control_scalar_insert_right(o, i);
+  }
+};
+
+// The same work written in the caller: the limit of each call.
+struct InlineOps {
+  static QV_operand *at(void *o) { return static_cast<QV_operand *>(o); }
+  static void *get_first(void *o) {
+    while (void *prev = at(o)->QV_prev) o = prev;
+    return o;
+  }
+  static void *get_last(void *o) {
+    while (void *next = at(o)->QV_next) o = next;
+    return o;
+  }
+  static void link(void *tail, void *a) {
+    at(tail)->QV_next = a;
+    at(a)->QV_prev = tail;
+  }
+  static void append(void *o, void *a) { link(get_last(o), a); }
+  // Through the tail the caller knows it has: one link, no walk.
+  static void append_to_tail(void *tail, void *a) { link(tail, a); }
+  // Unlink and link of an interior element, whose predecessor exists.
+  static int32_t drop(void *o) {
+    void *prev = at(o)->QV_prev;
+    void *next = at(o)->QV_next;
+    at(prev)->QV_next = next;
+    if (next != nullptr) at(next)->QV_prev = prev;
+    return 0;
+  }
+  static void insert_right(void *o, void *i) {
+    void *next = at(o)->QV_next;
+    at(i)->QV_prev = o;
+    at(i)->QV_next = next;
+    at(o)->QV_next = i;
+    if (next != nullptr) at(next)->QV_prev = i;
+  }
+  static int32_t erase(void *o) {
+    drop(o);
+    std::free(o);
+    return 0;
+  }
+  static void free_all(void *o) {
+    for (void *cur = get_first(o); cur != nullptr;) {
+      void *next = at(cur)->QV_next;
+      std::free(cur);
+      cur = next;
+    }
+  }
+  // The same loop in the caller, calling the same function through a
+  // pointer the compiler cannot see through.
+  static void iterate(void *o, void *u, QV_visit_function f) {
+    Launder(f);
+    for (void *cur = get_first(o); cur != nullptr;) {
+      void *next = at(cur)->QV_next;
+      if (f(cur, u) == -1) return;
+      cur = next;
+    }
+  }
+};
+
+// ---- The loops, over any of the tables ----
+
+inline void ResetLinks(std::vector<Item> &items) {
+  for (Item &item : items) item.link = QV_operand{nullptr, nullptr};
 }
 
-// Summing inline, the work a C++ loop would do without any call.
+// A list of n built from unlinked items, each appended through the tail.
+template <typename Ops>
+void AppendThroughTail(std::vector<Item> &items) {
+  void *tail = &items[0];
+  for (size_t i = 1; i < items.size(); ++i) {
+    Ops::append_to_tail(tail, &items[i]);
+    tail = &items[i];
+  }
+  Keep(tail);
+}
+
+// The same through the head: a walk per append, quadratic by design.
+template <typename Ops>
+void AppendThroughHead(std::vector<Item> &items) {
+  for (size_t i = 1; i < items.size(); ++i) Ops::append(&items[0], &items[i]);
+}
+
+// An interior element out, and back in beside its old predecessor.
+template <typename Ops>
+void Relink(Item *item) {
+  void *prev = item->link.QV_prev;
+  Ops::drop(item);
+  Ops::insert_right(prev, item);
+}
+
+// Builds of lists of n from unlinked elements: enough lists for one timed
+// build to cover at least 4,096 elements, their links (the first two
+// pointers of each element) cleared, untimed, before each build, as fresh
+// elements from calloc would come.
+template <typename T, typename Build>
+std::unique_ptr<Runner> Builds(size_t n, Build build) {
+  using Lists = std::vector<std::vector<T>>;
+  auto lists =
+      std::make_shared<Lists>(std::max<size_t>(1, 4096 / n), std::vector<T>(n));
+  return Rebuilt(
+      lists->size() * n,
+      [lists] {
+        for (auto &list : *lists)
+          for (T &e : list)
+            std::memset(static_cast<void *>(&e), 0, 2 * sizeof(void *));
+        return lists.get();
+      },
+      [build](Lists *built) {
+        for (auto &list : *built) build(list);
+      });
+}
+
+// A list of n elements from malloc, for the releases.
+inline Item *MallocList(size_t n) {
+  Item *head = nullptr;
+  Item *prev = nullptr;
+  for (size_t i = 0; i < n; ++i) {
+    auto *item = static_cast<Item *>(std::malloc(sizeof(Item)));
+    if (item == nullptr) std::abort();
+    item->payload = static_cast<long>(i);
+    item->link = QV_operand{nullptr, prev};
+    if (prev != nullptr) prev->link.QV_next = item;
+    if (head == nullptr) head = item;
+    prev = item;
+  }
+  return head;
+}
+
+// ---- C++ loops that make no call ----
+
 inline long InlineSum(Item *head) {
   long sum = 0;
   for (auto *cur = &head->link; cur != nullptr;
@@ -167,144 +326,6 @@ inline long ForEachSum(Item *head) {
   long sum = 0;
   qv::for_each(head, [&sum](Item &item) { sum += item.payload; });
   return sum;
-}
-
-// ---- Linking: building a list of n from unlinked items ----
-
-inline void ResetLinks(std::vector<Item> &items) {
-  for (Item &item : items) item.link = QV_operand{nullptr, nullptr};
-}
-
-inline void AppendThroughTail(std::vector<Item> &items) {
-  void *tail = &items[0];
-  for (size_t i = 1; i < items.size(); ++i) {
-    QV_append(tail, &items[i]);
-    tail = &items[i];
-  }
-  Keep(tail);
-}
-
-inline void ControlAppendThroughTail(std::vector<Item> &items) {
-  void *tail = &items[0];
-  for (size_t i = 1; i < items.size(); ++i) {
-    control_append(tail, &items[i]);
-    tail = &items[i];
-  }
-  Keep(tail);
-}
-
-inline void InlineAppendThroughTail(std::vector<Item> &items) {
-  Item *tail = &items[0];
-  for (size_t i = 1; i < items.size(); ++i) {
-    tail->link.QV_next = &items[i];
-    items[i].link.QV_prev = tail;
-    tail = &items[i];
-  }
-  Keep(tail);
-}
-
-inline void AppendThroughHead(std::vector<Item> &items) {
-  for (size_t i = 1; i < items.size(); ++i) QV_append(&items[0], &items[i]);
-}
-
-inline void ControlAppendThroughHead(std::vector<Item> &items) {
-  for (size_t i = 1; i < items.size(); ++i)
-    control_append(&items[0], &items[i]);
-}
-
-inline void InlineAppendThroughHead(std::vector<Item> &items) {
-  for (size_t i = 1; i < items.size(); ++i) {
-    auto *tail = static_cast<Item *>(InlineLast(&items[0]));
-    tail->link.QV_next = &items[i];
-    items[i].link.QV_prev = tail;
-  }
-}
-
-// ---- Relinking an interior element: out, and back in beside its neighbour
-// ----
-
-inline void Relink(Item *item) {
-  void *prev = item->link.QV_prev;
-  QV_drop(item);
-  QV_insert_right(prev, item);
-}
-
-inline void ControlRelink(Item *item) {
-  void *prev = item->link.QV_prev;
-  control_drop(item);
-  control_insert_right(prev, item);
-}
-
-inline void ControlScalarRelink(Item *item) {
-  void *prev = item->link.QV_prev;
-  control_scalar_drop(item);
-  control_scalar_insert_right(prev, item);
-}
-
-inline void InlineRelink(Item *item) {
-  auto *prev = static_cast<Item *>(item->link.QV_prev);
-  auto *next = static_cast<Item *>(item->link.QV_next);
-  prev->link.QV_next = next;
-  if (next != nullptr) next->link.QV_prev = prev;
-  item->link.QV_prev = prev;
-  item->link.QV_next = next;
-  prev->link.QV_next = item;
-  if (next != nullptr) next->link.QV_prev = item;
-}
-
-// ---- Release: malloc'ed lists ----
-
-inline Item *MallocList(size_t n) {
-  Item *head = nullptr;
-  Item *prev = nullptr;
-  for (size_t i = 0; i < n; ++i) {
-    auto *item = static_cast<Item *>(std::malloc(sizeof(Item)));
-    if (item == nullptr) std::abort();
-    item->payload = static_cast<long>(i);
-    item->link.QV_prev = prev;
-    item->link.QV_next = nullptr;
-    if (prev != nullptr) prev->link.QV_next = item;
-    if (head == nullptr) head = item;
-    prev = item;
-  }
-  return head;
-}
-
-inline void InlineFree(void *operand) {
-  auto *cur = static_cast<QV_operand *>(InlineFirst(operand));
-  while (cur != nullptr) {
-    auto *next = static_cast<QV_operand *>(cur->QV_next);
-    std::free(cur);
-    cur = next;
-  }
-}
-
-// Erasing a malloc'ed interior element: allocate, link in, erase.
-inline void EraseFresh(Item *at) {
-  auto *item = static_cast<Item *>(std::malloc(sizeof(Item)));
-  if (item == nullptr) std::abort();
-  QV_insert_right(at, item);
-  QV_erase(item);
-}
-
-inline void ControlEraseFresh(Item *at) {
-  auto *item = static_cast<Item *>(std::malloc(sizeof(Item)));
-  if (item == nullptr) std::abort();
-  control_insert_right(at, item);
-  control_erase(item);
-}
-
-inline void InlineEraseFresh(Item *at) {
-  auto *item = static_cast<Item *>(std::malloc(sizeof(Item)));
-  if (item == nullptr) std::abort();
-  auto *next = static_cast<Item *>(at->link.QV_next);
-  item->link.QV_prev = at;
-  item->link.QV_next = next;
-  at->link.QV_next = item;
-  if (next != nullptr) next->link.QV_prev = item;
-  at->link.QV_next = next;
-  if (next != nullptr) next->link.QV_prev = at;
-  std::free(item);
 }
 
 }  // namespace qv_bench

@@ -1,17 +1,18 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # One command for the whole performance report: builds the benchmarks in
-# release mode, runs the instruction-count gate, the absolute timings and
-# three paired runs, draws the chart, writes bench/results.md and copies
-# its summary into the README's performance section.
+# release mode, runs the instruction-count gate, the absolute timings, the
+# paired runs of the library and its peers, of the checked flavour and of
+# the sorts, then bench/report.py writes bench/results.json, results.md,
+# the charts and the generated blocks of bench/README.md.
 #   usage: bench/run.sh [--quick]     (--quick: one short run, rougher figures)
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
-min_time=0.2
-rounds=51
-runs=3
-if [ "${1:-}" = "--quick" ]; then min_time=0.02; rounds=9; runs=1; fi
+min_time=0.1 rounds=51 large=24 runs=3 sort_rounds=55 sort_large=9
+if [ "${1:-}" = "--quick" ]; then
+	min_time=0.01 rounds=9 large=3 runs=1 sort_rounds=5 sort_large=3
+fi
 
 cmake --workflow --preset bench >/dev/null
 build="$top/build/bench"
@@ -47,32 +48,21 @@ pin "$build/bench/qv_bench" --benchmark_min_time="$min_time" \
 : >"$work/cores"
 i=1
 while [ "$i" -le "$runs" ]; do
-	echo "paired run $i of $runs..."
-	pin "$build/bench/qv_bench" --paired --rounds="$rounds" --seed="$i" \
-		--chart="$work/chart.$i.dat" >"$work/paired.$i.md"
+	echo "paired run $i of $runs: the library and its peers..."
+	pin "$build/bench/qv_bench" --paired --rounds="$rounds" --large-rounds="$large" \
+		--seed="$i" --data="$work/qv.$i.dat" >"$work/qv.$i.md"
+	echo "paired run $i of $runs: the checked flavour..."
+	pin "$build/bench/qv_checked_bench" "$build/libqv.so.1" "$build/checked/libqv.so.1" \
+		--paired --rounds="$rounds" --seed="$i" --data="$work/checked.$i.dat" >"$work/checked.$i.md"
 	i=$((i + 1))
 done
+echo "paired run: the sorts..."
+pin "$build/bench/qv_sort_bench" --paired --rounds="$sort_rounds" --large-rounds="$sort_large" \
+	--data="$work/sort.1.dat" >"$work/sort.1.md"
 
-chart=""
-if command -v gnuplot >/dev/null; then
-	python3 bench/chart.py bench/results.svg "$work"/chart.*.dat
-	chart=results.svg
-else
-	echo "note: gnuplot not found (Debian: gnuplot-nox); no chart drawn" >&2
-fi
-python3 bench/report.py --timings "$work/timings.json" --paired "$work"/paired.*.md \
-	--instructions "$work/instructions.md" --chart "$chart" \
-	--pinned "$(paste -sd, "$work/cores")" \
-	--compiler "$(c++ --version | head -n 1)" --cores "$(nproc)" >bench/results.md
-echo "wrote bench/results.md"
-
-# The README shows the summary of this run, and nothing else.
-python3 bench/report.py --summary-of bench/results.md >"$work/summary.md"
-awk -v summary="$work/summary.md" '
-	/^<!-- bench\/run.sh: summary begin -->$/ { while ((getline line <summary) > 0) print line; skip = 1; next }
-	/^<!-- bench\/run.sh: summary end -->$/ { skip = 0; next }
-	!skip' README.md >"$work/README.md"
-cp "$work/README.md" README.md
-echo "updated the summary in README.md"
-
-bench/sort_run.sh "$@"
+{
+	echo "date=$(date -u +%Y-%m-%d)"
+	echo "machine=$(c++ --version | head -n 1), $(nproc) cores"
+	echo "pinned=cores $(paste -sd, "$work/cores")"
+} >"$work/meta"
+python3 bench/report.py collect "$work"

@@ -3,11 +3,8 @@
 // function pointer) against the sorts of the lists a user would pick
 // instead, std::list, boost::intrusive::list and glib's GList, and against
 // copying the pointers into a std::vector, std::stable_sort and relinking,
-// which is what a sort that chases pointers can hope for.
-//
-//   sort_bench [google benchmark flags]   absolute times, ns per element
-//   sort_bench --paired [--rounds=N]      median ratios of paired runs and
-//                                          comparison counts, as markdown
+// which is what a sort that chases pointers can hope for. After the paired
+// rounds it counts each sort's comparisons.
 //
 // Every contender sorts the same keys in the same order, on nodes of 24
 // bytes laid out one after another in memory: linked in address order,
@@ -15,24 +12,22 @@
 // sorted or sorted backwards. Keys are distinct. Only the sort is timed;
 // the list is put back in its first order, untimed, before every sort.
 #include <QV_algorithms.h>
-#include <benchmark/benchmark.h>
-#include <sched.h>
 
 #include <QV.hpp>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <functional>
 #include <list>
 #include <memory>
 #include <numeric>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "harness.hpp"
+#include "ops.hpp"
 
 #if QV_BENCH_HAVE_GLIB
 #include <glib.h>
@@ -41,29 +36,8 @@
 #include <boost/intrusive/list.hpp>
 #endif
 
-namespace qv_sort_bench {
+namespace qv_bench {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-enum class Layout { ordered, shuffled, sorted, backwards };
-const Layout kLayouts[] = {Layout::ordered, Layout::shuffled, Layout::sorted,
-                           Layout::backwards};
-const size_t kSizes[] = {1000, 1000000};
-
-const char *NameOf(Layout layout) {
-  switch (layout) {
-    case Layout::ordered:
-      return "ordered";
-    case Layout::shuffled:
-      return "shuffled";
-    case Layout::sorted:
-      return "sorted";
-    case Layout::backwards:
-      return "backwards";
-  }
-  return "?";
-}
 
 // Position i of the list is node slot[i] of the array, with key key[i].
 struct Input {
@@ -71,24 +45,20 @@ struct Input {
   std::vector<int> key;
 };
 
-Input MakeInput(size_t n, Layout layout) {
-  std::mt19937 rng(static_cast<uint32_t>(n * 4 + static_cast<int>(layout)));
+Input MakeInput(size_t n, const std::string &layout) {
+  std::mt19937 rng(
+      static_cast<uint32_t>(n * 4 + (layout == "shuffled"    ? 1
+                                     : layout == "sorted"    ? 2
+                                     : layout == "backwards" ? 3
+                                                             : 0)));
   Input in{std::vector<uint32_t>(n), std::vector<int>(n)};
   std::iota(in.slot.begin(), in.slot.end(), 0u);
-  if (layout != Layout::ordered)
-    std::shuffle(in.slot.begin(), in.slot.end(), rng);
+  if (layout != "ordered") std::shuffle(in.slot.begin(), in.slot.end(), rng);
   std::iota(in.key.begin(), in.key.end(), 0);
-  if (layout == Layout::backwards) std::reverse(in.key.begin(), in.key.end());
-  if (layout == Layout::ordered || layout == Layout::shuffled) {
+  if (layout == "backwards") std::reverse(in.key.begin(), in.key.end());
+  if (layout == "ordered" || layout == "shuffled")
     std::shuffle(in.key.begin(), in.key.end(), rng);
-  }
   return in;
-}
-
-// Hides a value from the optimiser.
-template <typename T>
-void Launder(T &value) {
-  asm volatile("" : "+r"(value));
 }
 
 // ---- The contenders ----
@@ -107,6 +77,33 @@ struct Element {
   int key;
 };
 
+int Key(int key) { return key; }
+int Key(const Element &e) { return e.key; }
+
+// Calls sort(less) with the order by key, one that counts comparisons when
+// counting is on: a lambda of its own, so the timed sorts count nothing.
+template <typename Sort>
+void ByKey(bool counting, long &c, Sort sort) {
+  if (counting) {
+    sort([&c](const auto &x, const auto &y) { return ++c, Key(x) < Key(y); });
+  } else {
+    sort([](const auto &x, const auto &y) { return Key(x) < Key(y); });
+  }
+}
+
+// All n elements of a range, in key order.
+template <typename Range>
+bool InOrder(const Range &range, size_t n) {
+  size_t count = 0;
+  const auto *prev = &*range.begin();
+  for (const auto &e : range) {
+    if (Key(*prev) > Key(e)) return false;
+    prev = &e;
+    ++count;
+  }
+  return count == n;
+}
+
 int32_t CompareElements(const void *first, const void *second,
                         void * /*user_pointer*/) {
   const int x = static_cast<const Element *>(first)->key;
@@ -121,8 +118,8 @@ int32_t CountElements(const void *first, const void *second,
 }
 
 // qv elements in one array; the sorts differ in how they are called.
-struct QvList : Contender {
-  explicit QvList(const Input &in) : in_(in), nodes_(in.slot.size()) {
+struct QvNodes : Contender {
+  explicit QvNodes(const Input &in) : in_(in), nodes_(in.slot.size()) {
     for (size_t i = 0; i < in.slot.size(); ++i)
       nodes_[in.slot[i]].key = in.key[i];
   }
@@ -136,39 +133,23 @@ struct QvList : Contender {
     head_ = &nodes_[in_.slot[0]];
   }
   bool Sorted() const override {
-    const Element *prev = nullptr;
-    size_t count = 0;
-    for (const Element *e = head_; e != nullptr;
-         prev = e, e = static_cast<const Element *>(e->link.QV_next), ++count) {
-      if (e->link.QV_prev != prev || (prev != nullptr && prev->key > e->key))
-        return false;
-    }
-    return count == nodes_.size();
+    return InOrder(qv::elements(head_), nodes_.size());
   }
-  const Input &in_;
+  Input in_;
   std::vector<Element> nodes_;
   Element *head_ = nullptr;
 };
 
-struct QvSortCxx : QvList {
-  using QvList::QvList;
+struct QvSortCxx : QvNodes {
+  using QvNodes::QvNodes;
   void Sort() override {
-    if (counting) {
-      long &c = comparisons;
-      head_ = qv::sort(head_, [&c](const Element &x, const Element &y) {
-        ++c;
-        return x.key < y.key;
-      });
-    } else {
-      head_ = qv::sort(head_, [](const Element &x, const Element &y) {
-        return x.key < y.key;
-      });
-    }
+    ByKey(counting, comparisons,
+          [&](auto less) { head_ = qv::sort(head_, less); });
   }
 };
 
-struct QvSortC : QvList {
-  using QvList::QvList;
+struct QvSortC : QvNodes {
+  using QvNodes::QvNodes;
   void Sort() override {
     // Through a pointer the optimiser cannot see, as from another unit.
     QV_compare_function compare = counting ? CountElements : CompareElements;
@@ -178,8 +159,8 @@ struct QvSortC : QvList {
 };
 
 // Pointers copied into a vector, std::stable_sort, relinked.
-struct VectorStableSort : QvList {
-  using QvList::QvList;
+struct VectorStableSort : QvNodes {
+  using QvNodes::QvNodes;
   void Sort() override {
     pointers_.clear();
     for (Element *e = head_; e != nullptr;
@@ -229,9 +210,9 @@ struct Arena {
   }
 };
 
-struct StdList : Contender {
+struct StdListSort : Contender {
   using List = std::list<int, Arena<int>>;
-  explicit StdList(const Input &in) : in_(in) {
+  explicit StdListSort(const Input &in) : in_(in) {
     const size_t n = in.slot.size();
     storage_.resize(n * 3 * sizeof(void *) + 64);
     ArenaStore::storage = &storage_;
@@ -251,21 +232,10 @@ struct StdList : Contender {
     for (const auto &it : at_) list_.splice(list_.end(), list_, it);
   }
   void Sort() override {
-    if (counting) {
-      long &c = comparisons;
-      list_.sort([&c](int x, int y) {
-        ++c;
-        return x < y;
-      });
-    } else {
-      list_.sort();
-    }
+    ByKey(counting, comparisons, [&](auto less) { list_.sort(less); });
   }
-  bool Sorted() const override {
-    return list_.size() == at_.size() &&
-           std::is_sorted(list_.begin(), list_.end());
-  }
-  const Input &in_;
+  bool Sorted() const override { return InOrder(list_, at_.size()); }
+  Input in_;
   std::vector<unsigned char> storage_;
   List list_;
   std::vector<List::iterator> at_;
@@ -276,9 +246,10 @@ namespace bi = boost::intrusive;
 struct BoostNode : bi::list_base_hook<bi::link_mode<bi::normal_link>> {
   int key;
 };
-struct BoostList : Contender {
+int Key(const BoostNode &e) { return e.key; }
+struct BoostSort : Contender {
   using List = bi::list<BoostNode, bi::constant_time_size<false>>;
-  explicit BoostList(const Input &in) : in_(in), nodes_(in.slot.size()) {
+  explicit BoostSort(const Input &in) : in_(in), nodes_(in.slot.size()) {
     for (size_t i = 0; i < in.slot.size(); ++i)
       nodes_[in.slot[i]].key = in.key[i];
   }
@@ -287,29 +258,11 @@ struct BoostList : Contender {
     for (uint32_t s : in_.slot) list_.push_back(nodes_[s]);
   }
   void Sort() override {
-    if (counting) {
-      long &c = comparisons;
-      list_.sort([&c](const BoostNode &x, const BoostNode &y) {
-        ++c;
-        return x.key < y.key;
-      });
-    } else {
-      list_.sort(
-          [](const BoostNode &x, const BoostNode &y) { return x.key < y.key; });
-    }
+    ByKey(counting, comparisons, [&](auto less) { list_.sort(less); });
   }
-  bool Sorted() const override {
-    size_t count = 0;
-    const BoostNode *prev = nullptr;
-    for (const BoostNode &e : list_) {
-      if (prev != nullptr && prev->key > e.key) return false;
-      prev = &e;
-      ++count;
-    }
-    return count == nodes_.size();
-  }
-  ~BoostList() override { list_.clear(); }
-  const Input &in_;
+  bool Sorted() const override { return InOrder(list_, nodes_.size()); }
+  ~BoostSort() override { list_.clear(); }
+  Input in_;
   std::vector<BoostNode> nodes_;
   List list_;
 };
@@ -357,216 +310,82 @@ struct GListSort : Contender {
     }
     return count == nodes_.size();
   }
-  const Input &in_;
+  Input in_;
   std::vector<GList> nodes_;
   GList *head_ = nullptr;
 };
 #endif
 
-struct Maker {
-  const char *name;
-  std::function<std::unique_ptr<Contender>(const Input &)> make;
-};
-
+// Sorts, untimed, check that the last sort sorted and put the list back.
 template <typename C>
-Maker Make(const char *name) {
-  return {name, [](const Input &in) { return std::make_unique<C>(in); }};
+Row Sorting(const char *who) {
+  return {"sort", who, [](size_t n, const std::string &layout) {
+            auto c = std::make_shared<C>(MakeInput(n, layout));
+            return Rebuilt(
+                n,
+                [c, sorted = false]() mutable {
+                  if (sorted && !c->Sorted()) {
+                    std::fprintf(stderr,
+                                 "qv_sort_bench: a contender did not sort\n");
+                    std::exit(1);
+                  }
+                  sorted = true;
+                  c->Reset();
+                  return c.get();
+                },
+                [](Contender *sorting) { sorting->Sort(); });
+          }};
 }
 
-const std::vector<Maker> &Makers() {
-  static const std::vector<Maker> makers = {
-    Make<QvSortCxx>("qv::sort"),
-    Make<QvSortC>("QV_sort"),
-    Make<StdList>("std::list::sort"),
+const Rows sorts({
+  Sorting<QvSortCxx>("qv_cxx"), Sorting<QvSortC>("qv_c"),
+      Sorting<StdListSort>("std_list"),
 #if QV_BENCH_HAVE_BOOST
-    Make<BoostList>("boost::intrusive::list::sort"),
+      Sorting<BoostSort>("boost_intrusive"),
 #endif
 #if QV_BENCH_HAVE_GLIB
-    Make<GListSort>("g_list_sort"),
+      Sorting<GListSort>("glist"),
 #endif
-    Make<VectorStableSort>("vector+stable_sort"),
-  };
-  return makers;
-}
+      Sorting<VectorStableSort>("vector"),
+});
 
-double TimeOneSort(Contender &c) {
-  c.Reset();
-  const auto start = Clock::now();
-  c.Sort();
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// ---- Google Benchmark: absolute figures ----
-
-void RegisterAll() {
-  static std::vector<std::unique_ptr<Input>> inputs;
-  for (size_t n : kSizes) {
-    for (Layout layout : kLayouts) {
-      inputs.push_back(std::make_unique<Input>(MakeInput(n, layout)));
-      const Input *in = inputs.back().get();
-      for (const Maker &m : Makers()) {
-        const std::string name = std::string("sort/") + m.name + "/" +
-                                 std::to_string(n) + "/" + NameOf(layout);
-        benchmark::RegisterBenchmark(name.c_str(), [in, &m](benchmark::State
-                                                                &state) {
-          auto c = m.make(*in);
-          for (auto _ : state) state.SetIterationTime(TimeOneSort(*c));
-          if (!c->Sorted()) state.SkipWithError("not sorted");
-          state.SetItemsProcessed(
-              static_cast<int64_t>(state.iterations() * in->slot.size()));
-        })->UseManualTime();
-      }
-    }
-  }
-}
-
-// ---- Paired runs: ratios measured side by side, and comparisons ----
-
-struct Pair {
-  const char *contender;
-  const char *reference;
-  const char *goal;  // "" when there is none
-};
-
-const Pair kPairs[] = {
-    {"qv::sort", "std::list::sort", "<= 1.00"},
-    {"qv::sort", "boost::intrusive::list::sort", "<= 1.00"},
-    {"QV_sort", "g_list_sort", "<= 0.90"},
-    {"qv::sort", "vector+stable_sort", ""},
-    {"QV_sort", "vector+stable_sort", ""},
-    {"QV_sort", "qv::sort", ""},
-};
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-int RunPaired(int rounds) {
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(sched_getcpu(), &one);
-  sched_setaffinity(0, sizeof one, &one);
-
-  std::printf("| sort time ratio | goal |");
-  for (size_t n : kSizes)
-    for (Layout layout : kLayouts) std::printf(" %zu %s |", n, NameOf(layout));
-  std::printf("\n|---|---|");
-  for (size_t i = 0; i < std::size(kSizes) * std::size(kLayouts); ++i)
-    std::printf("---|");
-  std::printf("\n");
-
-  // ratio[pair][column], and whether every goal held.
-  std::vector<std::vector<double>> table(std::size(kPairs));
-  bool met = true;
-  for (size_t n : kSizes) {
-    for (Layout layout : kLayouts) {
-      const Input in = MakeInput(n, layout);
-      std::vector<std::unique_ptr<Contender>> cs;
-      for (const Maker &m : Makers()) cs.push_back(m.make(in));
-      // Sorts of about a millisecond or more per burst; short bursts are
-      // cheap, so they get five times the rounds, against the noise of a
-      // shared machine.
-      const int burst = n >= 100000 ? 1 : 40;
-      const int these_rounds = n >= 100000 ? rounds : 5 * rounds;
-      std::vector<std::vector<double>> times(cs.size());
-      for (int round = 0; round < these_rounds; ++round) {
-        for (size_t k = 0; k < cs.size(); ++k) {
-          Contender &c = *cs[(k + round) % cs.size()];  // rotate who goes first
-          double t = 0;
-          for (int b = 0; b < burst; ++b) t += TimeOneSort(c);
-          times[(k + round) % cs.size()].push_back(t);
-        }
-      }
-      for (auto &c : cs) {
-        if (!c->Sorted()) {
-          std::fprintf(stderr, "sort_bench: a contender did not sort\n");
-          return 1;
-        }
-      }
-      for (size_t p = 0; p < std::size(kPairs); ++p) {
-        int a = -1, b = -1;
-        for (size_t k = 0; k < Makers().size(); ++k) {
-          if (std::strcmp(Makers()[k].name, kPairs[p].contender) == 0)
-            a = static_cast<int>(k);
-          if (std::strcmp(Makers()[k].name, kPairs[p].reference) == 0)
-            b = static_cast<int>(k);
-        }
-        if (a < 0 || b < 0) {
-          table[p].push_back(NAN);
-          continue;
-        }
-        std::vector<double> ratios;
-        for (int r = 0; r < these_rounds; ++r)
-          ratios.push_back(times[a][r] / times[b][r]);
-        table[p].push_back(Median(ratios));
-      }
-    }
-  }
-  for (size_t p = 0; p < std::size(kPairs); ++p) {
-    std::printf("| %s / %s | %s |", kPairs[p].contender, kPairs[p].reference,
-                *kPairs[p].goal ? kPairs[p].goal : "-");
-    const double bound =
-        *kPairs[p].goal ? std::atof(kPairs[p].goal + 3) : INFINITY;
-    for (double r : table[p]) {
-      if (std::isnan(r)) {
-        std::printf(" - |");
-        continue;
-      }
-      const bool ok = r <= bound;
-      met = met && ok;
-      std::printf(" %.2f%s |", r, ok ? "" : " (over)");
-    }
-    std::printf("\n");
-  }
-  std::printf(
-      "\nEvery goal %s in this run (%d paired rounds at N = 1,000,000, %d at "
-      "1,000).\n",
-      met ? "held" : "did NOT hold", rounds, 5 * rounds);
-
-  // Comparisons on the shuffled list of a million, against log2(N!).
+// Comparisons on the shuffled list of a million, against log2(N!).
+void CountComparisons(std::FILE *data) {
   const size_t n = 1000000;
-  const Input in = MakeInput(n, Layout::shuffled);
+  const Input in = MakeInput(n, "shuffled");
   const double least =
       std::lgamma(static_cast<double>(n) + 1.0) / std::log(2.0);
   std::printf(
-      "\n| comparisons, N = 1,000,000 shuffled | count | / log2(N!) "
-      "|\n|---|---|---|\n");
-  for (const Maker &m : Makers()) {
-    if (std::strcmp(m.name, "vector+stable_sort") == 0) continue;
-    auto c = m.make(in);
+      "\n| comparisons, N = 1,000,000 shuffled | count | / log2(N!) |\n"
+      "|---|---|---|\n");
+  auto count = [&](const char *who, std::unique_ptr<Contender> c) {
     c->counting = true;
     c->Reset();
     c->Sort();
-    std::printf("| %s | %ld | %.4f |\n", m.name, c->comparisons,
+    std::printf("| %s | %ld | %.4f |\n", who, c->comparisons,
                 static_cast<double>(c->comparisons) / least);
-  }
-  std::printf("| log2(N!) | %.0f | 1 |\n", least);
-  return 0;
+    if (data != nullptr)
+      std::fprintf(data, "count\tsort\t%zu\tshuffled\t%s\t%ld\t%.0f\n", n, who,
+                   c->comparisons, least);
+  };
+  count("qv_cxx", std::make_unique<QvSortCxx>(in));
+  count("qv_c", std::make_unique<QvSortC>(in));
+  count("std_list", std::make_unique<StdListSort>(in));
+#if QV_BENCH_HAVE_BOOST
+  count("boost_intrusive", std::make_unique<BoostSort>(in));
+#endif
+#if QV_BENCH_HAVE_GLIB
+  count("glist", std::make_unique<GListSort>(in));
+#endif
 }
 
 }  // namespace
-}  // namespace qv_sort_bench
+}  // namespace qv_bench
 
 int main(int argc, char **argv) {
-  int rounds = 15;
-  bool paired = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--paired") == 0) paired = true;
-    if (std::strncmp(argv[i], "--rounds=", 9) == 0)
-      rounds = std::atoi(argv[i] + 9);
-  }
-#if !QV_BENCH_HAVE_GLIB
-  std::fprintf(stderr, "note: glib's GList not found at build time; skipped\n");
-#endif
-#if !QV_BENCH_HAVE_BOOST
-  std::fprintf(stderr,
-               "note: boost::intrusive not found at build time; skipped\n");
-#endif
-  if (paired) return qv_sort_bench::RunPaired(rounds < 3 ? 3 : rounds);
-  qv_sort_bench::RegisterAll();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return qv_bench::Main(argc, argv,
+                        {"sort",
+                         {1000, 1000000},
+                         {"ordered", "shuffled", "sorted", "backwards"},
+                         qv_bench::CountComparisons});
 }

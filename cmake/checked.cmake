@@ -58,13 +58,3 @@ if(QV_INSTALL)
   # Its Debian package is libqv-checked (debian/control).
 endif()
 
-# ---- Benchmark: the checked flavour's cost beside the default's ----
-if(QV_BUILD_BENCHMARKS)
-  find_package(benchmark REQUIRED)
-  # Loads both flavours with dlmopen, so it links neither.
-  add_executable(qv_checked_bench bench/checked_bench.cpp)
-  target_include_directories(qv_checked_bench PRIVATE "${PROJECT_SOURCE_DIR}/src/headers")
-  target_link_libraries(qv_checked_bench PRIVATE benchmark::benchmark ${CMAKE_DL_LIBS})
-  target_compile_features(qv_checked_bench PRIVATE cxx_std_17)
-  add_dependencies(qv_checked_bench qv qv_checked)
-endif()
