@@ -22,22 +22,22 @@ struct item {
 struct item *sound; /* head of 1, 2, 3, 4, 5 */
 struct item *sound_middle;
 struct item *sound_at[5];
-struct item *lone; /* a list of one */
+struct item *lone;  /* a list of one */
 struct item *cycle; /* 1, 2, 3, 4 whose tail leads back to 2 */
 struct item *cycle_entry;
 struct item *cycle_at[4];
 struct item *prev_cycle_at[3]; /* 1, 2, 3 where 1's QV_prev names 3 */
 struct item *ring_at[3];       /* 1, 2, 3, closed both ways */
-struct item *broken; /* 1, 2, 3 where 3's QV_prev names 1 */
+struct item *broken;           /* 1, 2, 3 where 3's QV_prev names 1 */
 struct item *broken_second;
 struct item *broken_at[3];
 struct item *lost_next_at[2]; /* 1, 2 where 2's QV_next is unmapped */
 struct item *lost_prev_at[2]; /* 1, 2 where 1's QV_prev is unmapped */
 struct item *stale_at[3];     /* 1, 2, 3 with 2 dropped, its links stale */
-struct item *long_list; /* 50 elements, or as many as argv[1] says */
+struct item *long_list;       /* 50 elements, or as many as argv[1] says */
 struct item *long_tail;
 struct item *long_before_tail;
-struct item *long_at[50]; /* its first 50 */
+struct item *long_at[50];     /* its first 50 */
 struct item *self_next_at[2]; /* 1, 2 where 2's QV_next is itself */
 /* A lone element whose links end its page, the next page unmapped: its
  * links can be read, the whole struct item cannot. */
