@@ -31,7 +31,7 @@ static int32_t print_task(void *element, void *user_pointer)
 	int *printed = user_pointer;
 	printf("%s%c", *printed ? " <-> " : "", t->name);
 	++*printed;
-	return 0;
+	return QV_CONTINUE;
 }
 
 /* Prints the chain and says whether it held the names expected, in order. */

@@ -33,6 +33,7 @@ class Task(ctypes.Structure):
 
 
 VISIT = ctypes.CFUNCTYPE(ctypes.c_int32, ctypes.c_void_p, ctypes.c_void_p)
+QV_CONTINUE, QV_STOP = 0, -1  # a visit function's results, as QV.h names them
 
 qv = ctypes.CDLL("libqv.so.1")
 libc = ctypes.CDLL(ctypes.util.find_library("c"))
@@ -70,10 +71,10 @@ def iterate(handle, visit):
 
     def callback(element, _user_pointer):
         try:
-            return -1 if visit(element) else 0
+            return QV_STOP if visit(element) else QV_CONTINUE
         except BaseException as error:  # re-raised below, never into C
             raised.append(error)
-            return -1
+            return QV_STOP
 
     qv.QV_iterate(handle, None, VISIT(callback))  # alive for the call
     if raised:
