@@ -5,5 +5,5 @@
 # runs alone.
 set -eu
 . "$(dirname "$0")/common.sh"
-stage install "the README's install commands, on this machine"
+stage install "the install guide's commands, on this machine"
 check ".ci/readme-install.sh" sh .ci/readme-install.sh
