@@ -13,10 +13,16 @@ what C saw: how many calls the walk made and the value each one returned.
 """
 import sys
 
+import os
+
 try:
     import cffi
 except ImportError:
-    print("SKIP: needs cffi (Debian: python3-cffi)")
+    REASON = "needs cffi (Debian: python3-cffi)"
+    print("SKIP: " + REASON)
+    if os.environ.get("QV_SKIP_LOG"):  # the list CTest prints at the end
+        with open(os.environ["QV_SKIP_LOG"], "a", encoding="utf-8") as log:
+            log.write("%s: %s\n" % (os.environ.get("QV_TEST_NAME", "a test"), REASON))
     sys.exit(77)
 
 ffi = cffi.FFI()

@@ -11,7 +11,8 @@ probe=$2
 here=$(cd "$(dirname "$0")" && pwd)
 case $probe in /*) ;; *) probe=$(pwd)/$probe ;; esac
 
-skip() { echo "SKIP: needs $1"; exit 77; }
+. "$here/../support/skip.sh"
+skip() { qv_skip "needs $1"; }
 command -v node >/dev/null 2>&1 || skip "node (Debian: nodejs)"
 command -v npm >/dev/null 2>&1 || skip "npm (Debian: npm)"
 
@@ -42,4 +43,9 @@ if ! cmp -s "$here/package-lock.json" package-lock.json ||
 		skip "koffi (npm: koffi), which npm ci could not install: ${error:-npm ci failed, with no error line}"
 	fi
 fi
-NODE_PATH="$scratch/node_modules" exec node "$here/koffi_exception_test.js" "$probe"
+status=0
+NODE_PATH="$scratch/node_modules" node "$here/koffi_exception_test.js" "$probe" >node.out 2>&1 || status=$?
+cat node.out
+# koffi installed but not loadable: the reason the script gave.
+[ $status -ne 77 ] || skip "$(sed -n 's/^SKIP: needs //p' node.out | tail -n 1)"
+exit $status

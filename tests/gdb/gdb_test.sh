@@ -16,7 +16,8 @@ static_program=$2
 script=$3
 scripts=$4
 checked=$5
-command -v gdb >/dev/null 2>&1 || { echo "SKIP: needs gdb (Debian: gdb)"; exit 77; }
+. "$(dirname "$0")/../support/skip.sh"
+command -v gdb >/dev/null 2>&1 || qv_skip "needs gdb (Debian: gdb)"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0

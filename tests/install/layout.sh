@@ -11,6 +11,10 @@
 #   guide_block FILE HEADING [N [LANG]]  -- prints the Nth LANG (sh) block
 #                                           under HEADING of a document
 
+# qv_skip, for skip_unless and read_layout; the sourcing script has set
+# $source, the top of the source tree.
+. "$source/tests/support/skip.sh"
+
 record_layout() {
 	mkdir -p "$1/layout"
 	printf '%s\n' "$2" >"$1/layout/root"
@@ -21,8 +25,7 @@ record_layout() {
 
 read_layout() {
 	if [ -f "$1/layout/skipped" ]; then
-		cat "$1/layout/skipped"
-		exit 77
+		qv_skip "$(sed 's/^SKIP: //' "$1/layout/skipped")"
 	fi
 	[ -f "$1/layout/kind" ] ||
 		{ echo "FAIL: nothing was installed under $1 (its install test failed)" >&2; exit 1; }
@@ -36,13 +39,12 @@ read_layout() {
 # counted as skipped; with WORK, the checks of that install skip too.
 skip_unless() {
 	command -v "$1" >/dev/null 2>&1 && return 0
-	message="SKIP: needs $1 (Debian: $2)"
+	message="needs $1 (Debian: $2)"
 	if [ $# -ge 3 ]; then
 		mkdir -p "$3/layout"
-		printf '%s\n' "$message" >"$3/layout/skipped"
+		printf 'SKIP: %s\n' "$message" >"$3/layout/skipped"
 	fi
-	echo "$message"
-	exit 77
+	qv_skip "$message"
 }
 
 # The commands and code that the install guide shows are what the tests

@@ -13,10 +13,8 @@
 set -eu
 dir=$1
 have() { command -v "$1" >/dev/null 2>&1; }
-have mandoc || have groff || {
-	echo "SKIP: needs mandoc or groff (Debian: mandoc or groff-base)"
-	exit 77
-}
+. "$(dirname "$0")/../support/skip.sh"
+have mandoc || have groff || qv_skip "needs mandoc or groff (Debian: mandoc or groff-base)"
 columns=80
 
 # What is wrong with one page, on standard output; nothing when it is clean.
