@@ -65,8 +65,9 @@ static void build(void)
 		for (i = 0; i < lengths[l]; i++) {
 			struct item *e = at(lists[l][i]);
 			e->link.QV_prev = i == 0 ? NULL : at(lists[l][i - 1]);
-			e->link.QV_next =
-			    i + 1 == lengths[l] ? NULL : at(lists[l][i + 1]);
+			e->link.QV_next = i + 1 == lengths[l]
+						  ? NULL
+						  : at(lists[l][i + 1]);
 		}
 	}
 }
@@ -80,8 +81,9 @@ static int links_match(void)
 		for (i = 0; i < lengths[l]; i++) {
 			const struct item *e = at(lists[l][i]);
 			const void *prev = i == 0 ? NULL : at(lists[l][i - 1]);
-			const void *next =
-			    i + 1 == lengths[l] ? NULL : at(lists[l][i + 1]);
+			const void *next = i + 1 == lengths[l]
+						   ? NULL
+						   : at(lists[l][i + 1]);
 			if (e->link.QV_prev != prev || e->link.QV_next != next)
 				return 0;
 		}
@@ -132,7 +134,8 @@ static void loops_visit_every_element(int l, int handle)
 	const struct item *reader;
 
 	build();
-	QV_FOREACH(e, at(handle)) {
+	QV_FOREACH(e, at(handle))
+	{
 		CHECK(count < n, "QV_FOREACH ran past the tail");
 		seen[count++] = e->id;
 	}
@@ -141,7 +144,8 @@ static void loops_visit_every_element(int l, int handle)
 	      "QV_FOREACH out of order");
 
 	count = 0;
-	QV_FOREACH_REVERSE(e, at(handle)) {
+	QV_FOREACH_REVERSE(e, at(handle))
+	{
 		CHECK(count < n && e->id == lists[l][n - 1 - count],
 		      "QV_FOREACH_REVERSE out of order");
 		count++;
@@ -150,13 +154,15 @@ static void loops_visit_every_element(int l, int handle)
 
 	/* A pointer to const is a loop variable too. */
 	count = 0;
-	QV_FOREACH(reader, (const struct item *)at(handle)) {
+	QV_FOREACH(reader, (const struct item *)at(handle))
+	{
 		count++;
 	}
 	CHECK(count == n, "QV_FOREACH over const elements");
 
 	count = 0;
-	QV_FOREACH_SAFE(e, other, at(handle)) {
+	QV_FOREACH_SAFE(e, other, at(handle))
+	{
 		CHECK(count < n && e->id == lists[l][count],
 		      "QV_FOREACH_SAFE out of order");
 		count++;
@@ -164,7 +170,8 @@ static void loops_visit_every_element(int l, int handle)
 	CHECK(e == NULL && count == n, "QV_FOREACH_SAFE missed elements");
 
 	count = 0;
-	QV_FOREACH_REVERSE_SAFE(e, other, at(handle)) {
+	QV_FOREACH_REVERSE_SAFE(e, other, at(handle))
+	{
 		CHECK(count < n && e->id == lists[l][n - 1 - count],
 		      "QV_FOREACH_REVERSE_SAFE out of order");
 		count++;
@@ -192,7 +199,8 @@ static void safe_loops_survive_drops(int l, int handle, int reverse)
 		int i;
 		build();
 		if (reverse) {
-			QV_FOREACH_REVERSE_SAFE(e, other, at(handle)) {
+			QV_FOREACH_REVERSE_SAFE(e, other, at(handle))
+			{
 				CHECK(e->id == saved[n - 1 - count],
 				      "QV_FOREACH_REVERSE_SAFE lost its way");
 				count++;
@@ -203,7 +211,8 @@ static void safe_loops_survive_drops(int l, int handle, int reverse)
 				}
 			}
 		} else {
-			QV_FOREACH_SAFE(e, other, at(handle)) {
+			QV_FOREACH_SAFE(e, other, at(handle))
+			{
 				CHECK(e->id == saved[count],
 				      "QV_FOREACH_SAFE lost its way");
 				if (mask >> count & 1u) {
@@ -223,7 +232,7 @@ static void safe_loops_survive_drops(int l, int handle, int reverse)
 			const struct item *x = at(saved[i]);
 			if (mask >> i & 1u)
 				CHECK(x->link.QV_prev == NULL &&
-				          x->link.QV_next == NULL,
+					      x->link.QV_next == NULL,
 				      "a dropped element was written");
 		}
 		memcpy(lists[l], saved, sizeof saved);
@@ -246,8 +255,10 @@ static void safe_loops_skip_what_is_linked_beside(int l, int handle)
 		struct item *spare = &pool[SLOTS - 1];
 		int count = 0;
 		build();
-		QV_FOREACH_SAFE(e, other, at(handle)) {
-			CHECK(e != spare, "QV_FOREACH_SAFE visited the insertee");
+		QV_FOREACH_SAFE(e, other, at(handle))
+		{
+			CHECK(e != spare,
+			      "QV_FOREACH_SAFE visited the insertee");
 			if (count++ == position) {
 				spare->link.QV_prev = NULL;
 				spare->link.QV_next = NULL;
@@ -262,7 +273,8 @@ static void safe_loops_skip_what_is_linked_beside(int l, int handle)
 
 		count = 0;
 		build();
-		QV_FOREACH_REVERSE_SAFE(e, other, at(handle)) {
+		QV_FOREACH_REVERSE_SAFE(e, other, at(handle))
+		{
 			CHECK(e != spare,
 			      "QV_FOREACH_REVERSE_SAFE visited the insertee");
 			if (count++ == n - 1 - position) {
@@ -340,8 +352,8 @@ static void for_each_arrangement(int n, void (*f)(void))
 			for (i = 0; i < n; i++) {
 				if (i == 0 || (mask >> (i - 1) & 1u))
 					lengths[list_count++] = 0;
-				lists[list_count - 1][lengths[list_count - 1]++] =
-				    order[i];
+				lists[list_count - 1]
+				     [lengths[list_count - 1]++] = order[i];
 			}
 			for (i = 1; i < list_count; i++)
 				canonical = canonical &&
@@ -449,8 +461,8 @@ static void insert_sorted_everywhere(void)
 					       keys[position] > key)
 						position--;
 					head = (struct item *)QV_insert_sorted(
-					    at(handle), &pool[x], &comparisons,
-					    compare_keys);
+						at(handle), &pool[x],
+						&comparisons, compare_keys);
 					if (list_count == 0) {
 						list_count = 1;
 						lengths[0] = 0;
@@ -498,7 +510,7 @@ static void unique_everywhere(void)
 				const struct item *kept = NULL;
 				for (i = 0; i < n; i++) {
 					e[i] = (struct item *)calloc(
-					    1, sizeof(struct item));
+						1, sizeof(struct item));
 					if (e[i] == NULL)
 						abort();
 					e[i]->key = keys[i];
@@ -506,9 +518,9 @@ static void unique_everywhere(void)
 				}
 				for (i = 0; i < n; i++) {
 					e[i]->link.QV_prev =
-					    i == 0 ? NULL : e[i - 1];
+						i == 0 ? NULL : e[i - 1];
 					e[i]->link.QV_next =
-					    i + 1 == n ? NULL : e[i + 1];
+						i + 1 == n ? NULL : e[i + 1];
 				}
 				for (i = 1; i < n; i++)
 					want += keys[i] == keys[i - 1];
@@ -526,7 +538,8 @@ static void unique_everywhere(void)
 					CHECK(x->link.QV_prev == kept,
 					      "QV_unique: QV_prev");
 					kept = x;
-					x = (const struct item *)x->link.QV_next;
+					x = (const struct item *)
+						    x->link.QV_next;
 				}
 				CHECK(x == NULL, "QV_unique: tail");
 				QV_free(e[0]);
@@ -598,8 +611,8 @@ static void check_from_everywhere(const char *what)
 	CHECK(QV_check(NULL) == 0, "QV_check of NULL");
 }
 
-/* A sound list of n (up to all seven) and the rest lone; then every link of every
- * element set, one at a time, to NULL or to each element: a cycle of any
+/* A sound list of n (up to all seven) and the rest lone; then every link of
+ * every element set, one at a time, to NULL or to each element: a cycle of any
  * length along either link, a link into another list, a skipped element.
  * And the rings, every element's both links closed round. */
 static void check_every_broken_shape(void)
@@ -627,13 +640,14 @@ static void check_every_broken_shape(void)
 			for (side = 0; side < 2; side++) {
 				int target;
 				for (target = -1; target < SLOTS; target++) {
-					void **link = side == 0
-							  ? &pool[i].link.QV_prev
-							  : &pool[i].link.QV_next;
+					void **link =
+						side == 0
+							? &pool[i].link.QV_prev
+							: &pool[i].link.QV_next;
 					void *const was = *link;
 					*link = at(target);
 					check_from_everywhere(
-					    "QV_check of one wrong link");
+						"QV_check of one wrong link");
 					*link = was;
 				}
 			}
