@@ -3,9 +3,11 @@
 // gate in instruction_gate.sh. Run under valgrind --tool=callgrind: each
 // measurement zeroes the counters, runs, and dumps them under its name.
 // Outside valgrind the requests do nothing and the program only runs.
+#include <QV_algorithms.h>
 #include <valgrind/callgrind.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "control.h"
@@ -156,6 +158,91 @@ void AppendsThroughHead() {
   Measure("append_head.inline", [&] { AppendThroughHead<InlineOps>(items); });
 }
 
+// The loop macros of QV_algorithms.h beside the loops a person writes by
+// hand, over the same list: each macro's figure per element is held to
+// its hand-written loop's.
+long MacroSum(Item *head) {
+  long sum = 0;
+  Item *e = nullptr;
+  QV_FOREACH(e, head) { sum += e->payload; }
+  return sum;
+}
+long HandSum(Item *head) {
+  long sum = 0;
+  for (Item *e = head; e != nullptr; e = static_cast<Item *>(e->link.QV_next))
+    sum += e->payload;
+  return sum;
+}
+long MacroSafeSum(Item *head) {
+  long sum = 0;
+  Item *e = nullptr;
+  Item *next = nullptr;
+  QV_FOREACH_SAFE(e, next, head) { sum += e->payload; }
+  return sum;
+}
+long HandSafeSum(Item *head) {
+  long sum = 0;
+  for (Item *e = head, *next = nullptr; e != nullptr; e = next) {
+    next = static_cast<Item *>(e->link.QV_next);
+    sum += e->payload;
+  }
+  return sum;
+}
+long MacroReverseSum(Item *tail) {
+  long sum = 0;
+  Item *e = nullptr;
+  QV_FOREACH_REVERSE(e, tail) { sum += e->payload; }
+  return sum;
+}
+long HandReverseSum(Item *tail) {
+  long sum = 0;
+  for (Item *e = tail; e != nullptr; e = static_cast<Item *>(e->link.QV_prev))
+    sum += e->payload;
+  return sum;
+}
+long MacroReverseSafeSum(Item *tail) {
+  long sum = 0;
+  Item *e = nullptr;
+  Item *previous = nullptr;
+  QV_FOREACH_REVERSE_SAFE(e, previous, tail) { sum += e->payload; }
+  return sum;
+}
+long HandReverseSafeSum(Item *tail) {
+  long sum = 0;
+  for (Item *e = tail, *previous = nullptr; e != nullptr; e = previous) {
+    previous = static_cast<Item *>(e->link.QV_prev);
+    sum += e->payload;
+  }
+  return sum;
+}
+
+void Loops() {
+  QvList list(kLength, false);
+  QvList half(kLength / 2, false);
+  const auto measure = [&](const char *name, long (*loop)(Item *),
+                           bool from_tail) {
+    const std::string base = std::string("loops.") + name;
+    for (QvList *l : {&list, &half}) {
+      const std::string what = l == &list ? base : base + "_half";
+      Measure(what.c_str(), [&] {
+        for (int i = 0; i < kWalks; ++i) {
+          Item *handle = from_tail ? l->tail : l->head;
+          Launder(handle);
+          Keep(loop(handle));
+        }
+      });
+    }
+  };
+  measure("foreach.macro", MacroSum, false);
+  measure("foreach.hand", HandSum, false);
+  measure("safe.macro", MacroSafeSum, false);
+  measure("safe.hand", HandSafeSum, false);
+  measure("reverse.macro", MacroReverseSum, true);
+  measure("reverse.hand", HandReverseSum, true);
+  measure("reverse_safe.macro", MacroReverseSafeSum, true);
+  measure("reverse_safe.hand", HandReverseSafeSum, true);
+}
+
 }  // namespace
 }  // namespace qv_bench
 
@@ -165,6 +252,7 @@ int main() {
   qv_bench::Calls();
   qv_bench::Releases();
   qv_bench::AppendsThroughHead();
+  qv_bench::Loops();
   // Read by instruction_gate.sh to turn loop totals into per-call figures.
   std::printf("calls %zu\n", qv_bench::kCalls);
   std::printf("extra_elements %zu\n", qv_bench::kExtraElements);

@@ -54,5 +54,14 @@ awk -v calls="$calls" -v extra="$extra" '
 		ratio("qv::for_each / QV_iterate with a C function", "for_each.view", "iterate.qv", 1.05)
 		ratio("range-for over qv::elements / read-ahead loop", "range_for.view", "range_for.inline_read_ahead", 1.02)
 		ratio("range-for over qv::elements / plain loop", "range_for.view", "range_for.inline", "")
+		# The loop macros of QV_algorithms.h: per element, as the loop by hand.
+		split("foreach safe reverse reverse_safe", loops, " ")
+		split("QV_FOREACH QV_FOREACH_SAFE QV_FOREACH_REVERSE QV_FOREACH_REVERSE_SAFE", macros, " ")
+		for (i = 1; i <= 4; i++) {
+			hand = per_element("", "loops." loops[i] ".hand", "loops." loops[i] ".hand_half")
+			macro = per_element("", "loops." loops[i] ".macro", "loops." loops[i] ".macro_half")
+			row(sprintf("loop by hand (%s), per element", loops[i]), hand, "", "")
+			row(sprintf("%s, per element", macros[i]), macro, "", hand)
+		}
 		exit failed
 	}' "$work/counts"

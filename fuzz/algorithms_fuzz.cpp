@@ -2,10 +2,11 @@
 // libFuzzer target for QV_algorithms.h and its typed forms in QV.hpp: the
 // input is a sequence of operations over a pool of eight element slots,
 // mixing the ten operations of QV.h (so that lists of every shape, lone
-// elements and elements taken out appear) with sort, merge, reverse,
-// splice and erase_if. Each runs on the real elements and on the sequence
-// model in lockstep; after every step every link, result and release must
-// agree. Inputs that would break a caller's limit are skipped, so every
+// elements and elements taken out appear) with sort, merge, insert_sorted,
+// reverse, splice, erase_if and unique, and reading every list with the
+// loops, length, contains and check. Each runs on the real elements and on the
+// sequence model in lockstep; after every step every link, result and release
+// must agree. Inputs that would break a caller's limit are skipped, so every
 // failure is the library's.
 #include <QV.h>
 #include <QV_algorithms.h>
@@ -73,7 +74,7 @@ class Harness : qv_fuzz::Pool<Element, kSlots> {
         FreeList(x);
         break;
       case 6:
-        Iterate(x);
+        Iterate(x, y);
         break;
       case 7:
         Clear(x);
@@ -82,8 +83,14 @@ class Harness : qv_fuzz::Pool<Element, kSlots> {
         Release(x);
         break;
       case 9:
-      case 10:
         Sort(x, typed);
+        break;
+      case 10:
+        if ((op & 0x40) != 0) {
+          Unique(x, typed);
+        } else {
+          InsertSorted(x, y, typed);
+        }
         break;
       case 11:
         Merge(x, y, typed);
@@ -160,7 +167,7 @@ class Harness : qv_fuzz::Pool<Element, kSlots> {
     std::vector<int> slots;
   };
 
-  void Iterate(int x) {
+  void Iterate(int x, int y) {
     if (!Linked(x)) return;
     Seen seen{this, {}};
     seen.slots.reserve(kSlots);
@@ -169,7 +176,42 @@ class Harness : qv_fuzz::Pool<Element, kSlots> {
       s->slots.push_back(s->harness->SlotOf(element));
       return 0;
     });
-    if (seen.slots != model_.List(x).ids) Fault("visited out of order");
+    const std::vector<int> &ids = model_.List(x).ids;
+    if (seen.slots != ids) Fault("visited out of order");
+    if (!SoundEnds(x)) return;
+    Loops(x);
+    if (QV_length(At(x)) != ids.size() || qv::length(At(x)) != ids.size())
+      Fault("length differs from the model");
+    const bool want = Linked(y) && model_.SameList(x, y);
+    if ((QV_contains(At(x), At(y)) != 0) != want ||
+        qv::contains(At(x), At(y)) != want)
+      Fault("contains differs from the model");
+    if (QV_check(At(x)) != 0 || qv::check(At(x)) != qv::defect::none)
+      Fault("check found a sound list broken");
+  }
+
+  // Each loop visits the list as the model orders it.
+  void Loops(int x) {
+    std::vector<int> ids = model_.List(x).ids;
+    std::vector<int> got;
+    Element *e = nullptr;
+    Element *other = nullptr;
+    QV_FOREACH(e, At(x)) got.push_back(e->slot);
+    QV_FOREACH_SAFE(e, other, At(x)) got.push_back(e->slot);
+    std::vector<int> twice = ids;
+    twice.insert(twice.end(), ids.begin(), ids.end());
+    if (got != twice) Fault("a forward loop visited out of order");
+    got.clear();
+    QV_FOREACH_REVERSE(e, At(x)) got.push_back(e->slot);
+    QV_FOREACH_REVERSE_SAFE(e, other, At(x)) got.push_back(e->slot);
+    std::reverse(twice.begin(), twice.end());
+    if (got != twice) Fault("a reverse loop visited out of order");
+  }
+
+  // The list's ends are NULL, as QV_check asks of a sound list.
+  bool SoundEnds(int x) {
+    const ModelList &list = model_.List(x);
+    return list.head_prev == nullptr && list.tail_next == nullptr;
   }
 
   // ---- The five ----
@@ -318,6 +360,57 @@ class Harness : qv_fuzz::Pool<Element, kSlots> {
     }
     if (SlotOf(head) != (kept.empty() ? -1 : kept.front()))
       Fault("erase_if returned the wrong head");
+  }
+
+  void InsertSorted(int x, int y, bool typed) {
+    // The insertee belongs to no list: lone, or taken out.
+    if ((x >= 0 && !Linked(x)) || x == y || y < 0) return;
+    if (!Lone(y) && !TakenOut(y)) return;
+    if (x >= 0 && (!SortedList(x) || !SoundEnds(x))) return;
+    Element *head = typed ? qv::insert_sorted(At(x), At(y), Less)
+                          : static_cast<Element *>(QV_insert_sorted(
+                                At(x), At(y), nullptr, CompareKeys));
+    if (x < 0) {
+      model_.MakeLone(y);
+    } else {
+      // After the last element whose key is not above the insertee's.
+      const std::vector<int> ids = model_.List(x).ids;
+      int after = -1;
+      for (int id : ids) {
+        if (Key(id) <= Key(y)) after = id;
+      }
+      if (after >= 0) {
+        model_.InsertBeside(after, y, true);
+      } else {
+        model_.InsertBeside(ids.front(), y, false);
+      }
+    }
+    if (SlotOf(head) != model_.Head(y))
+      Fault("insert_sorted returned the wrong head");
+  }
+
+  void Unique(int x, bool typed) {
+    if (x >= 0 && !Linked(x)) return;
+    std::vector<int> kept;
+    std::vector<int> released;
+    if (x >= 0) {
+      for (int id : model_.List(x).ids) {
+        (!kept.empty() && Key(kept.back()) == Key(id) ? released : kept)
+            .push_back(id);
+      }
+    }
+    size_t count = 0;
+    Released(
+        [&] {
+          count = typed ? qv::unique(At(x),
+                                     [](const Element &a, const Element &b) {
+                                       return a.key == b.key;
+                                     })
+                        : QV_unique(At(x), nullptr, CompareKeys);
+        },
+        released);
+    if (count != released.size()) Fault("unique counted wrong");
+    if (x >= 0) model_.Lists()[model_.ListOf(kept.front())].ids = kept;
   }
 
   // ---- Agreement and soundness after every step ----

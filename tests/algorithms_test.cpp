@@ -357,7 +357,7 @@ TEST_P(AlgorithmsTest, InOrderListsAreOnlyRead) {
   EXPECT_EQ(7, counter.comparisons);
 }
 
-// ---- Long lists: the merges of long runs, from both ends ----
+// ---- Long lists: merges of long runs, lopsided lengths ----
 
 // One list of these keys in one block, head first: too many elements to
 // name, so they are told apart by address, which grows head to tail.
@@ -372,8 +372,8 @@ std::vector<Element> LongList(const std::vector<int> &keys) {
   return elements;
 }
 
-// Lengths on either side of where runs start to merge from both ends
-// (4096 and more) and of the powers of two where the counter carries.
+// Lengths on either side of powers of two, where halving leaves runs one
+// element apart, and between them.
 const int kLongLengths[] = {8191,  8192,  8193,  12289,
                             16384, 24577, 65537, 100003};
 

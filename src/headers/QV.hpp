@@ -449,45 +449,24 @@ void for_each(T *handle, F &&f) {
 
 // ---- Helpers callers would otherwise write by hand ----
 
-/// length() - the number of elements in @handle's list; 0 for nullptr.
-/// Cost: one step per element, both ways from @handle. Reads links only.
+/// length() - QV_length(): the number of elements in @handle's list; 0 for
+/// nullptr. Cost: one step per element, both ways from @handle. Reads
+/// links only.
 template <typename T>
 std::size_t length(const T *handle) {
   detail::require_element_type<T>();
-  if (handle == nullptr) {
-    return 0;
-  }
-  std::size_t n = 1;
-  for (const T *e = detail::prev(handle); e != nullptr; e = detail::prev(e)) {
-    ++n;
-  }
-  for (const T *e = detail::next(handle); e != nullptr; e = detail::next(e)) {
-    ++n;
-  }
-  return n;
+  return QV_length(handle);
 }
 
-/// contains() - whether @e is an element of the list @handle names.
-/// @e may be any element, or nullptr (never contained); one dropped from
-/// that list is not contained, though its own links still name members.
-/// Cost: at most one step per element, both ways from @handle.
+/// contains() - QV_contains(): whether @e is an element of the list
+/// @handle names. @e may be any element, or nullptr (never contained); one
+/// dropped from that list is not contained, though its own links still
+/// name members. Cost: at most one step per element, both ways from
+/// @handle.
 template <typename T>
 bool contains(const T *handle, const T *e) {
   detail::require_element_type<T>();
-  if (handle == nullptr || e == nullptr) {
-    return false;
-  }
-  for (const T *x = handle; x != nullptr; x = detail::prev(x)) {
-    if (x == e) {
-      return true;
-    }
-  }
-  for (const T *x = detail::next(handle); x != nullptr; x = detail::next(x)) {
-    if (x == e) {
-      return true;
-    }
-  }
-  return false;
+  return QV_contains(handle, e) != 0;
 }
 
 /// What check() found wrong with a list, if anything.
@@ -497,30 +476,12 @@ enum class defect {
   broken_links,  // some a->QV_next is b but b->QV_prev is not a, or back
 };
 
-namespace detail {
-
-// Floyd's tortoise and hare along one kind of link.
-template <typename Step>
-bool has_cycle(const QV_operand *start, Step step) {
-  const QV_operand *slow = start;
-  const QV_operand *fast = start;
-  while (fast != nullptr && step(fast) != nullptr) {
-    fast = step(step(fast));
-    slow = step(slow);
-    if (fast == slow) {
-      return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace detail
-
 /**
  * check() - an integrity check of @handle's list, for debugging.
  *
- * Cost: O(N), tortoise and hare along each kind of link, so it ends even
- *   on a corrupted list. Reads links only, so @handle may point to const.
+ * QV_check() with the defect named; the same walks, so it ends even on a
+ * corrupted list. Cost: O(N), Brent's cycle finder along each kind of link.
+ * Reads links only, so @handle may point to const.
  * Return: defect::cycle when following QV_prev from @handle, or QV_next
  *   from the head that walk reaches, comes back to an element it passed;
  *   otherwise defect::broken_links when, on the way from that head to the
@@ -530,39 +491,26 @@ bool has_cycle(const QV_operand *start, Step step) {
 template <typename T>
 defect check(const T *handle) {
   detail::require_element_type<T>();
-  const auto next = detail::next<const QV_operand>;
-  const auto prev = detail::prev<const QV_operand>;
-  const QV_operand *start = detail::link(handle);
-  if (start == nullptr) {
-    return defect::none;
-  }
-  if (detail::has_cycle(start, prev)) {
-    return defect::cycle;
-  }
-  const QV_operand *head = start;
-  while (prev(head) != nullptr) {
-    head = prev(head);
-  }
-  if (detail::has_cycle(head, next)) {
-    return defect::cycle;
-  }
-
-  bool seen_start = false;
-  for (const QV_operand *e = head; e != nullptr; e = next(e)) {
-    seen_start = seen_start || e == start;
-    if (next(e) != nullptr && prev(next(e)) != e) {
+  switch (QV_detail_check(handle)) {
+    case QV_DETAIL_SOUND:
+      return defect::none;
+    case QV_DETAIL_CYCLE:
+      return defect::cycle;
+    default:
       return defect::broken_links;
-    }
   }
-  return seen_start ? defect::none : defect::broken_links;
 }
 
-// ---- Algorithms: sort, merge, reverse, splice, erase_if ----
+// ---- Algorithms: sort, merge, insert_sorted, reverse, splice, erase_if,
+// unique ----
 //
-// The typed forms of QV_algorithms.h, with the same contracts. sort(),
-// merge() and erase_if() take any callable and inline it: no call goes
-// through a function pointer. A comparison is a strict weak ordering, as
-// for std::sort: less(x, y) is true when x goes before y.
+// The typed forms of QV_algorithms.h, with the same contracts. Each calls
+// the C function with an adapter below as the callback, and the callable
+// as the user pointer: the C functions that take a callback are inlined
+// whole (QV_DETAIL_INLINE), so the adapter, and the callable in it, are
+// inlined into every comparison and no call goes through a function
+// pointer. A comparison is a strict weak ordering, as for std::sort:
+// less(x, y) is true when x goes before y.
 
 namespace detail {
 
@@ -572,268 +520,35 @@ T *cast(void *element) {
   return static_cast<T *>(element);
 }
 
-// Whether @x goes after @y in @less's order: the test every merge makes,
-// which leaves ties in the order they came.
+// A QV_compare_function from @less: positive when @x goes after @y, the
+// one question the sort, merge and insert_sorted ask; 0 otherwise.
 template <typename T, typename Less>
-bool after(Less &less, const QV_operand *x, const QV_operand *y) {
-  return less(*reinterpret_cast<const T *>(y), *reinterpret_cast<const T *>(x));
+std::int32_t goes_after(const void *x, const void *y, void *less) {
+  return (*static_cast<Less *>(less))(*static_cast<const T *>(y),
+                                      *static_cast<const T *>(x))
+             ? 1
+             : 0;
 }
 
-// QV_detail_merge_runs() with an inlined order: QV_next only, ties to @a.
-template <typename T, typename Less>
-QV_operand *merge_runs(QV_operand *a, QV_operand *b, Less &less) {
-  void *head = nullptr;
-  void **tail = &head;
-  for (;;) {
-    if (less(*reinterpret_cast<const T *>(b),
-             *reinterpret_cast<const T *>(a))) {
-      *tail = b;
-      tail = &b->QV_next;
-      b = next(b);
-      if (b == nullptr) {
-        *tail = a;
-        break;
-      }
-    } else {
-      *tail = a;
-      tail = &a->QV_next;
-      a = next(a);
-      if (a == nullptr) {
-        *tail = b;
-        break;
-      }
-    }
-  }
-  return static_cast<QV_operand *>(head);
+// A QV_compare_function from an equality @equal: 0 when equal.
+template <typename T, typename Equal>
+std::int32_t differs(const void *x, const void *y, void *equal) {
+  return (*static_cast<Equal *>(equal))(*static_cast<const T *>(x),
+                                        *static_cast<const T *>(y))
+             ? 0
+             : 1;
 }
 
-// QV_detail_merge_list() with an inlined order: both links of every element
-// placed; the rest's QV_prev links, and the tail, only when @tail_out is
-// given (the runs of a sort).
-template <typename T, typename Less>
-QV_operand *merge_list(QV_operand *a, QV_operand *b, Less &less,
-                       QV_operand **tail_out) {
-  QV_operand *head = nullptr;
-  if (after<T>(less, a, b)) {
-    head = b;
-    b = next(b);
-  } else {
-    head = a;
-    a = next(a);
-  }
-  head->QV_prev = nullptr;
-  QV_operand *tail = head;
-  while (a != nullptr && b != nullptr) {
-    QV_operand *taken = nullptr;
-    if (after<T>(less, a, b)) {
-      taken = b;
-      b = next(b);
-    } else {
-      taken = a;
-      a = next(a);
-    }
-    tail->QV_next = taken;
-    taken->QV_prev = tail;
-    tail = taken;
-  }
-  QV_operand *rest = a != nullptr ? a : b;
-  tail->QV_next = rest;
-  rest->QV_prev = tail;
-  if (tail_out != nullptr) {
-    for (; rest->QV_next != nullptr; rest = next(rest)) {
-      next(rest)->QV_prev = rest;
-    }
-    *tail_out = rest;
-  }
-  return head;
+// A QV_predicate_function from @pred.
+template <typename T, typename Pred>
+std::int32_t picks(const void *element, void *pred) {
+  return (*static_cast<Pred *>(pred))(*static_cast<const T *>(element)) ? 1 : 0;
 }
 
-// QV_detail_take_first(): the first of the runs @a and @b, on ties @a's,
-// taken off its run. Either run may be spent.
-template <typename T, typename Less>
-QV_operand *take_first(QV_operand *&a, QV_operand *&b, Less &less) {
-  QV_operand *taken = nullptr;
-  if (b == nullptr || (a != nullptr && !after<T>(less, a, b))) {
-    taken = a;
-    a = next(a);
-  } else {
-    taken = b;
-    b = next(b);
-  }
-  return taken;
-}
-
-// QV_detail_take_last(): the last of the runs that end at @a_tail and
-// @b_tail, on ties @b's, taken off its run.
-template <typename T, typename Less>
-QV_operand *take_last(QV_operand *&a_tail, QV_operand *&b_tail, Less &less) {
-  QV_operand *taken = nullptr;
-  if (a_tail == nullptr ||
-      (b_tail != nullptr && !after<T>(less, a_tail, b_tail))) {
-    taken = b_tail;
-    b_tail = prev(b_tail);
-  } else {
-    taken = a_tail;
-    a_tail = prev(a_tail);
-  }
-  return taken;
-}
-
-// QV_detail_merge_both_ways() with an inlined order: the front places the
-// first n / 2 of the merged order, the back the rest, two walks at once.
-template <typename T, typename Less>
-QV_operand *merge_both_ways(QV_operand *a, QV_operand *a_tail, QV_operand *b,
-                            QV_operand *b_tail, std::size_t n,
-                            QV_operand **tail_out, Less &less) {
-  QV_operand *head = nullptr;
-  QV_operand *front = nullptr;
-  QV_operand *back = nullptr;
-  const std::size_t front_count = n / 2;
-  *tail_out = nullptr;
-  for (std::size_t i = 0; i < n - front_count; ++i) {
-    QV_operand *taken = nullptr;
-    if (i < front_count) {
-      taken = take_first<T>(a, b, less);
-      if (front == nullptr) {
-        head = taken;
-      } else {
-        front->QV_next = taken;
-      }
-      taken->QV_prev = front;
-      front = taken;
-    }
-    taken = take_last<T>(a_tail, b_tail, less);
-    if (back == nullptr) {
-      *tail_out = taken;
-    } else {
-      back->QV_prev = taken;
-    }
-    taken->QV_next = back;
-    back = taken;
-  }
-  front->QV_next = back;
-  back->QV_prev = front;
-  return head;
-}
-
-// Links QV_prev along a run linked by QV_next alone; returns its tail.
-inline QV_operand *link_back(QV_operand *head) {
-  // Never handed nullptr: a sort of three or more leaves a run to link.
-  // The analyzer, which does not follow the count of pending runs through
-  // sort_carry(), takes the last run for one that may be empty.
-  // NOLINTNEXTLINE(clang-analyzer-core.NullDereference)
-  head->QV_prev = nullptr;
-  QV_operand *e = head;
-  for (; e->QV_next != nullptr; e = next(e)) {
-    next(e)->QV_prev = e;
-  }
-  return e;
-}
-
-// The steps of sort(), those of QV_sort() with an inlined order.
-
-// QV_detail_sort_presorted(): in order, nothing written; strictly
-// descending, turned round. The head of the sorted list, or nullptr when
-// the list is in neither order.
-template <typename T, typename Less>
-QV_operand *sort_presorted(QV_operand *head, Less &less) {
-  QV_operand *e = next(head);
-  if (!after<T>(less, head, e)) {
-    for (; e->QV_next != nullptr; e = next(e)) {
-      if (after<T>(less, e, next(e))) {
-        return nullptr;
-      }
-    }
-    return head;
-  }
-  for (; e->QV_next != nullptr; e = next(e)) {
-    if (!after<T>(less, e, next(e))) {
-      return nullptr;
-    }
-  }
-  return QV_detail_turn(head);
-}
-
-// QV_detail_sort_pair(): the neighbours @a and @b as a run of two, linked
-// by QV_next alone; its head.
-template <typename T, typename Less>
-QV_operand *sort_pair(QV_operand *a, QV_operand *b, Less &less) {
-  if (after<T>(less, a, b)) {
-    b->QV_next = a;
-    a->QV_next = nullptr;
-    return b;
-  }
-  b->QV_next = nullptr;
-  return a;
-}
-
-// The runs a sort has pending: run i holds 2^(i+1) elements, or is nullptr;
-// from level QV_DETAIL_SORT_BOTH_WAYS - 1 up it is linked both ways, and its
-// tail is kept too. Left unset beyond `levels`.
-struct sort_runs {
-  std::array<QV_operand *, QV_DETAIL_SORT_LEVELS> head;
-  std::array<QV_operand *, QV_DETAIL_SORT_LEVELS> tail;
-  int levels = 0;
-};
-
-// QV_detail_sort_carry(): the run of two @a carried into the pending runs,
-// as a binary counter carries.
-template <typename T, typename Less>
-void sort_carry(sort_runs &runs, QV_operand *a, Less &less) {
-  constexpr int both_ways = QV_DETAIL_SORT_BOTH_WAYS;
-  QV_operand *a_tail = nullptr;
-  int i = 0;
-  for (; i < runs.levels && runs.head[i] != nullptr; ++i) {
-    if (i + 1 < both_ways) {
-      a = merge_runs<T>(runs.head[i], a, less);
-    } else if (i + 1 == both_ways) {
-      a = merge_list<T>(runs.head[i], a, less, &a_tail);
-    } else {
-      a = merge_both_ways<T>(runs.head[i], runs.tail[i], a, a_tail,
-                             std::size_t{1} << (i + 2), &a_tail, less);
-    }
-    runs.head[i] = nullptr;
-  }
-  if (i == runs.levels) {
-    ++runs.levels;
-  }
-  runs.head[i] = a;
-  runs.tail[i] = a_tail;
-}
-
-// QV_detail_sort_collapse(): the pending runs and @run, the newest (an odd
-// element out, or nullptr), of @run_count elements, merged oldest first
-// into the sorted list, linked both ways; its head.
-template <typename T, typename Less>
-QV_operand *sort_collapse(sort_runs &runs, QV_operand *run,
-                          std::size_t run_count, Less &less) {
-  constexpr int both_ways = QV_DETAIL_SORT_BOTH_WAYS;
-  QV_operand *run_tail = nullptr;
-  for (int i = 0; i < runs.levels; ++i) {
-    const std::size_t count = std::size_t{2} << i;
-    if (runs.head[i] == nullptr) {
-      continue;
-    }
-    if (run == nullptr) {
-      run = runs.head[i];
-      run_tail = runs.tail[i];
-    } else if (i < both_ways && i + 1 < runs.levels) {
-      run = merge_runs<T>(runs.head[i], run, less);
-    } else if (i < both_ways) {
-      return merge_list<T>(runs.head[i], run, less, &run_tail);
-    } else {
-      if (run_tail == nullptr) {
-        run_tail = link_back(run);
-      }
-      run = merge_both_ways<T>(runs.head[i], runs.tail[i], run, run_tail,
-                               count + run_count, &run_tail, less);
-    }
-    run_count += count;
-  }
-  if (run_tail == nullptr) {
-    link_back(run);
-  }
-  return run;
+// The callable as the C functions' user pointer.
+template <typename F>
+void *context(F &f) {
+  return static_cast<void *>(std::addressof(f));
 }
 
 }  // namespace detail
@@ -843,38 +558,13 @@ QV_operand *sort_collapse(sort_runs &runs, QV_operand *run,
  * stably, and returns the new head (nullptr for nullptr).
  * @less: callable as less(const T&, const T&), true when the first goes
  *   before the second (a strict weak ordering).
- * Cost: that of QV_sort(); no allocation, 128 pointers of stack.
+ * Cost: that of QV_sort(); no allocation, 1 KiB of stack.
  */
 template <typename T, typename Less>
 T *sort(T *handle, Less less) {
   detail::require_element<T>();
-  QV_operand *head = QV_detail_head(handle);
-  if (head == nullptr || head->QV_next == nullptr) {
-    return detail::cast<T>(head);
-  }
-  QV_operand *sorted = detail::sort_presorted<T>(head, less);
-  if (sorted != nullptr) {
-    return detail::cast<T>(sorted);
-  }
-
-  // Runs of two carried into the pending runs, as QV_sort() does; long runs
-  // linked both ways and merged from both ends.
-  detail::sort_runs runs;
-  QV_operand *run = nullptr;
-  std::size_t run_count = 0;
-  QV_operand *e = head;
-  while (e != nullptr) {
-    QV_operand *a = e;
-    QV_operand *b = detail::next(a);
-    if (b == nullptr) {
-      run = a;
-      run_count = 1;
-      break;
-    }
-    e = detail::next(b);
-    detail::sort_carry<T>(runs, detail::sort_pair<T>(a, b, less), less);
-  }
-  return detail::cast<T>(detail::sort_collapse<T>(runs, run, run_count, less));
+  return detail::cast<T>(
+      QV_sort(handle, detail::context(less), detail::goes_after<T, Less>));
 }
 
 /**
@@ -885,15 +575,20 @@ T *sort(T *handle, Less less) {
 template <typename T, typename Less>
 T *merge(T *a, T *b, Less less) {
   detail::require_element<T>();
-  QV_operand *first = QV_detail_head(a);
-  QV_operand *second = QV_detail_head(b);
-  if (first == nullptr) {
-    return detail::cast<T>(second);
-  }
-  if (second == nullptr) {
-    return detail::cast<T>(first);
-  }
-  return detail::cast<T>(detail::merge_list<T>(first, second, less, nullptr));
+  return detail::cast<T>(
+      QV_merge(a, b, detail::context(less), detail::goes_after<T, Less>));
+}
+
+/**
+ * insert_sorted() - QV_insert_sorted() with an inlined order: links the
+ * lone @e into the list @handle names, sorted by @less, after every element
+ * equal to it, and returns the head (@e alone onto nullptr).
+ */
+template <typename T, typename Less>
+T *insert_sorted(T *handle, T *e, Less less) {
+  detail::require_element<T>();
+  return detail::cast<T>(QV_insert_sorted(handle, e, detail::context(less),
+                                          detail::goes_after<T, Less>));
 }
 
 /// reverse() - QV_reverse(): turns @handle's list round; returns the new head.
@@ -921,29 +616,21 @@ void splice(T *at, T *first, T *last) {
 template <typename T, typename Pred>
 T *erase_if(T *handle, Pred pred) {
   detail::require_element<T>();
-  QV_operand *head = QV_detail_head(handle);
-  QV_operand *e = head;
-  while (e != nullptr) {
-    QV_operand *next = detail::next(e);
-    if (pred(*reinterpret_cast<const T *>(e))) {
-      auto *prev = static_cast<QV_operand *>(e->QV_prev);
-      if (prev != nullptr) {
-        prev->QV_next = next;
-      } else {
-        head = next;
-      }
-      if (next != nullptr) {
-        next->QV_prev = prev;
-      }
-      std::free(e);
-    }
-    e = next;
-  }
-  // The analyzer lets the list lead back round to its head, so that the
-  // head it returns was released; a sound list, which the contract asks
-  // for, never does.
-  // NOLINTNEXTLINE(clang-analyzer-unix.Malloc)
-  return detail::cast<T>(head);
+  return detail::cast<T>(
+      QV_erase_if(handle, detail::context(pred), detail::picks<T, Pred>));
+}
+
+/**
+ * unique() - QV_unique() with an inlined equality: releases with free()
+ * every element of @handle's list for which equal(kept, e) is true, kept
+ * being the element kept last before it, so that the first of each run of
+ * equal neighbours stays; returns how many it released. An exception
+ * thrown by @equal leaves the list sound, as for erase_if().
+ */
+template <typename T, typename Equal>
+std::size_t unique(T *handle, Equal equal) {
+  detail::require_element<T>();
+  return QV_unique(handle, detail::context(equal), detail::differs<T, Equal>);
 }
 
 }  // namespace qv

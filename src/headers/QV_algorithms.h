@@ -56,6 +56,17 @@ typedef int32_t (*QV_predicate_function)(const void *element,
 
 /* ---- Helpers of this header; not for callers ---- */
 
+/* The functions that take a callback are inlined whole into their caller,
+ * so that a callback the caller can see (a static function, or the typed
+ * forms' adapters in QV.hpp) is inlined into every comparison, not called
+ * through a pointer; the qv::sort benchmark of bench/sort_bench.cpp holds
+ * the typed forms to their time. */
+#if defined(__GNUC__)
+#define QV_DETAIL_INLINE static inline __attribute__((__always_inline__))
+#else
+#define QV_DETAIL_INLINE static inline
+#endif
+
 static inline QV_operand *QV_detail_link(const void *element) {
   return (QV_operand *)element;
 }
@@ -79,9 +90,9 @@ static inline QV_operand *QV_detail_head(void *operand) {
  * Merges two runs chained by QV_next alone; their QV_prev links are not
  * read or written. On ties @a's element goes first. Neither run is empty.
  */
-static inline QV_operand *QV_detail_merge_runs(QV_operand *a, QV_operand *b,
-                                               void *user_pointer,
-                                               QV_compare_function compare) {
+QV_DETAIL_INLINE QV_operand *QV_detail_merge_runs(QV_operand *a, QV_operand *b,
+                                                  void *user_pointer,
+                                                  QV_compare_function compare) {
   void *head = NULL;
   void **tail = &head;
   for (;;) {
@@ -113,10 +124,10 @@ static inline QV_operand *QV_detail_merge_runs(QV_operand *a, QV_operand *b,
  * when @tail_out is not NULL (the runs of a sort, whose QV_prev links do not
  * hold their neighbours yet).
  */
-static inline QV_operand *QV_detail_merge_list(QV_operand *a, QV_operand *b,
-                                               void *user_pointer,
-                                               QV_compare_function compare,
-                                               QV_operand **tail_out) {
+QV_DETAIL_INLINE QV_operand *QV_detail_merge_list(QV_operand *a, QV_operand *b,
+                                                  void *user_pointer,
+                                                  QV_compare_function compare,
+                                                  QV_operand **tail_out) {
   QV_operand *head;
   QV_operand *tail;
   QV_operand *rest;
@@ -154,90 +165,6 @@ static inline QV_operand *QV_detail_merge_list(QV_operand *a, QV_operand *b,
   return head;
 }
 
-/*
- * The front step of QV_detail_merge_both_ways(): takes the first element of
- * the two runs @a and @b (on ties @a's) off its run. Either run may be
- * spent.
- */
-static inline QV_operand *QV_detail_take_first(QV_operand **a, QV_operand **b,
-                                               void *user_pointer,
-                                               QV_compare_function compare) {
-  QV_operand *taken;
-  if (*b == NULL || (*a != NULL && compare(*a, *b, user_pointer) <= 0)) {
-    taken = *a;
-    *a = QV_detail_next(taken);
-  } else {
-    taken = *b;
-    *b = QV_detail_next(taken);
-  }
-  return taken;
-}
-
-/*
- * Its back step: takes the last element of the two runs that end at
- * @a_tail and @b_tail (on ties @b's) off its run, by its QV_prev.
- */
-static inline QV_operand *QV_detail_take_last(QV_operand **a_tail,
-                                              QV_operand **b_tail,
-                                              void *user_pointer,
-                                              QV_compare_function compare) {
-  QV_operand *taken;
-  if (*a_tail == NULL ||
-      (*b_tail != NULL && compare(*a_tail, *b_tail, user_pointer) <= 0)) {
-    taken = *b_tail;
-    *b_tail = (QV_operand *)taken->QV_prev;
-  } else {
-    taken = *a_tail;
-    *a_tail = (QV_operand *)taken->QV_prev;
-  }
-  return taken;
-}
-
-/*
- * Merges two whole runs of @n elements in all, both links sound and both
- * ends NULL, from the front and from the back at once: on long runs each
- * step waits for memory, and two independent walks keep two loads in
- * flight. The front places the first n / 2 elements of the merged order
- * and the back the others, so they never take the same element, and each
- * writes the links of the elements it places only. On ties @a's element
- * goes first. Stores the new tail in @tail_out.
- */
-static inline QV_operand *QV_detail_merge_both_ways(
-    QV_operand *a, QV_operand *a_tail, QV_operand *b, QV_operand *b_tail,
-    size_t n, QV_operand **tail_out, void *user_pointer,
-    QV_compare_function compare) {
-  QV_operand *head = NULL;
-  QV_operand *front = NULL;
-  QV_operand *back = NULL;
-  const size_t front_count = n / 2;
-  size_t i;
-  *tail_out = NULL;
-  for (i = 0; i < n - front_count; ++i) {
-    QV_operand *taken;
-    if (i < front_count) {
-      taken = QV_detail_take_first(&a, &b, user_pointer, compare);
-      if (front == NULL) {
-        head = taken;
-      } else {
-        front->QV_next = taken;
-      }
-      taken->QV_prev = front;
-      front = taken;
-    }
-    taken = QV_detail_take_last(&a_tail, &b_tail, user_pointer, compare);
-    if (back == NULL) {
-      *tail_out = taken;
-    } else {
-      back->QV_prev = taken;
-    }
-    taken->QV_next = back;
-    back = taken;
-  }
-  front->QV_next = back;
-  back->QV_prev = front;
-  return head;
-}
-
 /* Swaps both links of every element from @head on; returns the old tail. */
 static inline QV_operand *QV_detail_turn(QV_operand *head) {
   QV_operand *e = head;
@@ -252,15 +179,331 @@ static inline QV_operand *QV_detail_turn(QV_operand *head) {
   }
 }
 
-/* Run levels of the sort: pending run i holds 2^(i+1) elements, so 64
- * levels cover any list that fits in memory. From level 11 up (runs of
- * 4096 and more, past the first caches) runs are linked both ways and
- * merge from both ends. */
+/* ---- Loops ---- */
+
+/* The first and last elements of a handle's list, and the next one of an
+ * element that may be NULL: what the loops below start from and read. */
+static inline void *QV_detail_first_of(const void *handle) {
+  const QV_operand *e = (const QV_operand *)handle;
+  if (e == NULL) {
+    return NULL;
+  }
+  while (e->QV_prev != NULL) {
+    e = (const QV_operand *)e->QV_prev;
+  }
+  return (void *)e;
+}
+
+static inline void *QV_detail_last_of(const void *handle) {
+  const QV_operand *e = (const QV_operand *)handle;
+  if (e == NULL) {
+    return NULL;
+  }
+  while (e->QV_next != NULL) {
+    e = (const QV_operand *)e->QV_next;
+  }
+  return (void *)e;
+}
+
+static inline void *QV_detail_next_of(const void *element) {
+  return element == NULL ? NULL : ((const QV_operand *)element)->QV_next;
+}
+
+static inline void *QV_detail_prev_of(const void *element) {
+  return element == NULL ? NULL : ((const QV_operand *)element)->QV_prev;
+}
+
+/* Stores a link in the caller's element variable, of any element type: C
+ * converts from void * by itself, C++ through a function template below. */
+#ifdef __cplusplus
+#define QV_DETAIL_SET(variable, value) QV_detail_set((variable), (value))
+#else
+#define QV_DETAIL_SET(variable, value) ((variable) = (value))
+#endif
+
+/**
+ * QV_FOREACH() - a loop over a list, head to tail.
+ * @element: the loop variable, a pointer to the caller's element type,
+ *   declared by the caller; NULL once the loop has run to its end.
+ * @handle: any element of the list, or NULL for the empty list; evaluated
+ *   once, before the first element.
+ *
+ * Links: none are written. @element's QV_next is read after the body, so
+ *   the body must not drop or erase @element (see QV_FOREACH_SAFE()); an
+ *   element it links in directly after @element is visited next.
+ * NULL: a NULL @handle runs the body no time.
+ * Cost: one step per element from @handle back to the head, then the loop
+ *   a person would write over QV_next: bench/instruction_gate.sh holds its
+ *   instructions per element to the hand-written loop's.
+ *
+ * Example:
+ *	struct task *t;
+ *	int sum = 0;
+ *	a->priority = 1;
+ *	b->priority = 2;
+ *	c->priority = 3;
+ *	QV_FOREACH(t, b) {	// a, b, c
+ *		sum += t->priority;
+ *	}
+ *	assert(sum == 6 && t == NULL);
+ */
+#define QV_FOREACH(element, handle)                                           \
+  for (QV_DETAIL_SET(element, QV_detail_first_of(handle)); (element) != NULL; \
+       QV_DETAIL_SET(element, QV_detail_link(element)->QV_next))
+
+/**
+ * QV_FOREACH_REVERSE() - a loop over a list, tail to head.
+ * @element: the loop variable, as for QV_FOREACH().
+ * @handle: any element of the list, or NULL; evaluated once.
+ *
+ * Links: none are written. @element's QV_prev is read after the body, so
+ *   the body must not drop or erase @element (see
+ *   QV_FOREACH_REVERSE_SAFE()); an element it links in directly before
+ *   @element is visited next.
+ * NULL: a NULL @handle runs the body no time.
+ * Cost: one step per element from @handle on to the tail, then the loop
+ *   over QV_prev, as QV_FOREACH()'s.
+ *
+ * Example:
+ *	struct task *t;
+ *	int last = -1;
+ *	a->id = 1;
+ *	b->id = 2;
+ *	c->id = 3;
+ *	QV_FOREACH_REVERSE(t, a) {	// a, b, c
+ *		last = t->id;
+ *	}
+ *	assert(last == 1);
+ */
+#define QV_FOREACH_REVERSE(element, handle)                                  \
+  for (QV_DETAIL_SET(element, QV_detail_last_of(handle)); (element) != NULL; \
+       QV_DETAIL_SET(element, QV_detail_link(element)->QV_prev))
+
+/**
+ * QV_FOREACH_SAFE() - a loop over a list, head to tail, that may take
+ *   out the element it is at.
+ * @element: the loop variable, as for QV_FOREACH().
+ * @next: a second variable of @element's type, declared by the caller: the
+ *   element after @element, read before the body runs.
+ * @handle: any element of the list, or NULL; evaluated once.
+ *
+ * Links: none are written by the loop. The body may drop, erase or move
+ *   @element, and may link elements in anywhere but between @element and
+ *   @next: the loop goes on from @next, so an element linked in directly
+ *   after @element is not visited, and one linked in after @next is. The
+ *   body must not take out @next (or, if it does, must set @next to the
+ *   element to go on from).
+ * NULL: a NULL @handle runs the body no time.
+ * Cost: one step per element from @handle back to the head, then the loop
+ *   over QV_next that reads ahead, as a person would write it.
+ *
+ * Example:
+ *	struct task *t;
+ *	struct task *next;
+ *	b->priority = -1;
+ *	QV_FOREACH_SAFE(t, next, c) {	// a, b, c  ->  a, c
+ *		if (t->priority < 0) {
+ *			QV_erase(t);
+ *		}
+ *	}
+ */
+#define QV_FOREACH_SAFE(element, next, handle)             \
+  for (QV_DETAIL_SET(element, QV_detail_first_of(handle)), \
+       QV_DETAIL_SET(next, QV_detail_next_of(element));    \
+       (element) != NULL; QV_DETAIL_SET(element, next),    \
+                          QV_DETAIL_SET(next, QV_detail_next_of(element)))
+
+/**
+ * QV_FOREACH_REVERSE_SAFE() - a loop over a list, tail to head, that may
+ *   take out the element it is at.
+ * @element: the loop variable, as for QV_FOREACH().
+ * @previous: a second variable of @element's type: the element before
+ *   @element, read before the body runs.
+ * @handle: any element of the list, or NULL; evaluated once.
+ *
+ * Links: none are written by the loop. As for QV_FOREACH_SAFE(), in the
+ *   other direction: the body may take out @element, not @previous; an
+ *   element linked in directly before @element is not visited.
+ * NULL: a NULL @handle runs the body no time.
+ * Cost: one step per element from @handle on to the tail, then the loop
+ *   over QV_prev that reads ahead.
+ *
+ * Example:
+ *	struct task *t;
+ *	struct task *previous;
+ *	QV_FOREACH_REVERSE_SAFE(t, previous, a) {	// a, b, c  ->  nothing
+ *		QV_erase(t);
+ *	}
+ */
+#define QV_FOREACH_REVERSE_SAFE(element, previous, handle)  \
+  for (QV_DETAIL_SET(element, QV_detail_last_of(handle)),   \
+       QV_DETAIL_SET(previous, QV_detail_prev_of(element)); \
+       (element) != NULL; QV_DETAIL_SET(element, previous), \
+                          QV_DETAIL_SET(previous, QV_detail_prev_of(element)))
+
+/* ---- Reading a list ---- */
+
+/**
+ * QV_length() - the number of elements in a list.
+ * @operand: any element of the list, or NULL for the empty list.
+ *
+ * Links: none are written.
+ * NULL: a NULL @operand is the empty list: 0.
+ * Requires: the list is sound (QV_check() says whether it is).
+ * Cost: one step per element, both ways from @operand. Never allocates.
+ * Return: the number of elements, @operand among them.
+ *
+ * Example:
+ *	assert(QV_length(b) == 3);	// a, b, c
+ *	assert(QV_length(NULL) == 0);
+ */
+static inline size_t QV_length(const void *operand) {
+  const QV_operand *start = (const QV_operand *)operand;
+  const QV_operand *e;
+  size_t n = 0;
+  if (start == NULL) {
+    return 0;
+  }
+  for (e = start; e != NULL; e = (const QV_operand *)e->QV_prev) {
+    ++n;
+  }
+  for (e = (const QV_operand *)start->QV_next; e != NULL;
+       e = (const QV_operand *)e->QV_next) {
+    ++n;
+  }
+  return n;
+}
+
+/**
+ * QV_contains() - whether an element is on a list.
+ * @operand: any element of the list, or NULL for the empty list.
+ * @element: the element to look for, or NULL.
+ *
+ * Links: none are written. An element dropped from the list is not on it,
+ *   though its own links still name elements that are.
+ * NULL: NULL is on no list, and the empty list holds nothing: 0.
+ * Requires: the list of @operand is sound.
+ * Cost: at most one step per element, both ways from @operand.
+ * Return: non-zero when @element is on the list of @operand, 0 otherwise.
+ *
+ * Example:
+ *	QV_drop(b);	// a, b, c  ->  a, c
+ *	assert(QV_contains(a, c));
+ *	assert(!QV_contains(a, b));
+ *	free(b);
+ */
+static inline int32_t QV_contains(const void *operand, const void *element) {
+  const QV_operand *e;
+  if (operand == NULL || element == NULL) {
+    return 0;
+  }
+  for (e = (const QV_operand *)operand; e != NULL;
+       e = (const QV_operand *)e->QV_prev) {
+    if (e == element) {
+      return 1;
+    }
+  }
+  for (e = (const QV_operand *)((const QV_operand *)operand)->QV_next;
+       e != NULL; e = (const QV_operand *)e->QV_next) {
+    if (e == element) {
+      return 1;
+    }
+  }
+  return 0;
+}
+
+/* Whether following one kind of link from @start comes back to an element
+ * it passed, by Brent's cycle finder: at most about three steps per
+ * element passed, whatever the shape, and no memory. */
+static inline int QV_detail_loops(const QV_operand *start, int forward) {
+  const QV_operand *mark = start;
+  const QV_operand *e =
+      (const QV_operand *)(forward ? start->QV_next : start->QV_prev);
+  size_t power = 1;
+  size_t steps = 1;
+  while (e != NULL) {
+    if (e == mark) {
+      return 1;
+    }
+    if (steps == power) {
+      mark = e;
+      power *= 2;
+      steps = 0;
+    }
+    e = (const QV_operand *)(forward ? e->QV_next : e->QV_prev);
+    ++steps;
+  }
+  return 0;
+}
+
+/* What QV_check() and qv::check() find, in the order of qv::defect: 0 for
+ * a sound list, 1 for a cycle along one kind of link, 2 for links that do
+ * not agree (or a handle off the way from the head to the tail). */
+#define QV_DETAIL_SOUND 0
+#define QV_DETAIL_CYCLE 1
+#define QV_DETAIL_BROKEN 2
+
+static inline int QV_detail_check(const void *operand) {
+  const QV_operand *start = (const QV_operand *)operand;
+  const QV_operand *head;
+  const QV_operand *e;
+  int seen_start = 0;
+  if (start == NULL) {
+    return QV_DETAIL_SOUND;
+  }
+  if (QV_detail_loops(start, 0)) {
+    return QV_DETAIL_CYCLE;
+  }
+  for (head = start; head->QV_prev != NULL;
+       head = (const QV_operand *)head->QV_prev) {
+  }
+  if (QV_detail_loops(head, 1)) {
+    return QV_DETAIL_CYCLE;
+  }
+  for (e = head; e != NULL; e = (const QV_operand *)e->QV_next) {
+    const QV_operand *next = (const QV_operand *)e->QV_next;
+    seen_start = seen_start || e == start;
+    if (next != NULL && next->QV_prev != e) {
+      return QV_DETAIL_BROKEN;
+    }
+  }
+  return seen_start ? QV_DETAIL_SOUND : QV_DETAIL_BROKEN;
+}
+
+/**
+ * QV_check() - whether a list is sound, for debugging.
+ * @operand: any element of the list, or NULL for the empty list.
+ *
+ * Links: none are written; only links are read, and only those of the
+ *   elements that links from @operand lead to.
+ * NULL: the empty list is sound: 0.
+ * Requires: every link is NULL or names an element (of any list, sound or
+ *   not): the check follows links, so a link to freed memory is read.
+ * Cost: O(N): a cycle finder along QV_prev from @operand and along QV_next
+ *   from the head, then one walk head to tail, so it ends on any shape, a
+ *   cycle of any length in either direction included
+ *   (tests/check_test.cpp holds it to every broken shape of up to six
+ *   elements, from every element). Never allocates.
+ * Return: 0 when the whole list is sound: every QV_next and QV_prev pair
+ *   agrees, both ends are NULL, no cycle either way, and @operand is on
+ *   the way from the head to the tail; -1 otherwise.
+ *
+ * Example:
+ *	assert(QV_check(b) == 0);	// a, b, c
+ *	c->link.QV_next = a;	// a cycle
+ *	assert(QV_check(b) == -1);
+ *	c->link.QV_next = NULL;
+ */
+static inline int32_t QV_check(const void *operand) {
+  return QV_detail_check(operand) == QV_DETAIL_SOUND ? 0 : -1;
+}
+
+/* The sort's frames: 64 cover any length that fits in a size_t, as each
+ * halves the length of the one above it. */
 #define QV_DETAIL_SORT_LEVELS 64
-#define QV_DETAIL_SORT_BOTH_WAYS 11
 
 /* Links QV_prev along a run linked by QV_next alone; returns its tail. */
-static inline QV_operand *QV_detail_link_back(QV_operand *head) {
+QV_DETAIL_INLINE QV_operand *QV_detail_link_back(QV_operand *head) {
   QV_operand *e = head;
   head->QV_prev = NULL;
   for (; e->QV_next != NULL; e = QV_detail_next(e)) {
@@ -269,37 +512,60 @@ static inline QV_operand *QV_detail_link_back(QV_operand *head) {
   return e;
 }
 
+/* Walks on from @e while each pair of neighbours keeps one order (in
+ * order, or strictly descending when @descending), adding a step to @count
+ * for each element passed; returns the element where the order breaks, or
+ * the tail. */
+QV_DETAIL_INLINE QV_operand *QV_detail_sort_monotone(
+    QV_operand *e, int descending, size_t *count, void *user_pointer,
+    QV_compare_function compare) {
+  for (; e->QV_next != NULL; e = QV_detail_next(e), ++*count) {
+    if ((compare(e, e->QV_next, user_pointer) > 0) != descending) {
+      break;
+    }
+  }
+  return e;
+}
+
 /*
  * The sort's first pass, over a list of two elements or more. An ordered
  * list costs N - 1 comparisons and no write; a strictly descending one is
  * turned round, which keeps the sort stable. Returns the sorted list's
- * head, or NULL when the list is in neither order: a shuffled list leaves
- * after two comparisons or so.
+ * head, or NULL when the list is in neither order: a shuffled list stops
+ * comparing after two comparisons or so, and the pass goes on to the tail
+ * only to store the length in @count.
  */
-static inline QV_operand *QV_detail_sort_presorted(
-    QV_operand *head, void *user_pointer, QV_compare_function compare) {
-  QV_operand *e;
-  if (compare(head, head->QV_next, user_pointer) <= 0) {
-    for (e = QV_detail_next(head); e->QV_next != NULL; e = QV_detail_next(e)) {
-      if (compare(e, e->QV_next, user_pointer) > 0) {
-        return NULL;
-      }
-    }
-    return head;
+QV_DETAIL_INLINE QV_operand *QV_detail_sort_presorted(
+    QV_operand *head, size_t *count, void *user_pointer,
+    QV_compare_function compare) {
+  QV_operand *e = QV_detail_next(head);
+  const int descending = compare(head, e, user_pointer) > 0;
+  size_t n = 2;
+  e = QV_detail_sort_monotone(e, descending, &n, user_pointer, compare);
+  if (e->QV_next == NULL) {
+    return descending ? QV_detail_turn(head) : head;
   }
-  for (e = QV_detail_next(head); e->QV_next != NULL; e = QV_detail_next(e)) {
-    if (compare(e, e->QV_next, user_pointer) <= 0) {
-      return NULL;
-    }
+  for (; e->QV_next != NULL; e = QV_detail_next(e)) {
+    ++n;
   }
-  return QV_detail_turn(head);
+  *count = n;
+  return NULL;
 }
 
-/* Links the neighbours @a and @b into a run of two, by QV_next alone; on a
- * tie @a goes first. Returns the run's head. */
-static inline QV_operand *QV_detail_sort_pair(QV_operand *a, QV_operand *b,
-                                              void *user_pointer,
-                                              QV_compare_function compare) {
+/* Cuts the first @n (1 or 2) elements off the list at @cursor, moving it
+ * on, as a sorted run linked by QV_next alone; two that compare equal keep
+ * their order. Returns the run's head. */
+QV_DETAIL_INLINE QV_operand *QV_detail_sort_leaf(QV_operand **cursor, size_t n,
+                                                 void *user_pointer,
+                                                 QV_compare_function compare) {
+  QV_operand *a = *cursor;
+  QV_operand *b = QV_detail_next(a);
+  if (n == 1) {
+    *cursor = b;
+    a->QV_next = NULL;
+    return a;
+  }
+  *cursor = QV_detail_next(b);
   if (compare(a, b, user_pointer) > 0) {
     b->QV_next = a;
     a->QV_next = NULL;
@@ -309,80 +575,57 @@ static inline QV_operand *QV_detail_sort_pair(QV_operand *a, QV_operand *b,
   return a;
 }
 
-/*
- * Adds the run of two @a to the @levels pending runs as a binary counter
- * carries: it merges with each pending run of its size in turn, so every
- * merge is of two runs of one size until the end, and balanced merges are
- * what keep the comparisons near log2(N!). Short runs keep QV_next only.
- * Returns the new number of levels.
- */
-static inline int QV_detail_sort_carry(QV_operand **pending,
-                                       QV_operand **pending_tail, int levels,
-                                       QV_operand *a, void *user_pointer,
-                                       QV_compare_function compare) {
-  QV_operand *a_tail = NULL;
-  int i;
-  for (i = 0; i < levels && pending[i] != NULL; ++i) {
-    if (i + 1 < QV_DETAIL_SORT_BOTH_WAYS) {
-      a = QV_detail_merge_runs(pending[i], a, user_pointer, compare);
-    } else if (i + 1 == QV_DETAIL_SORT_BOTH_WAYS) {
-      a = QV_detail_merge_list(pending[i], a, user_pointer, compare, &a_tail);
-    } else {
-      a = QV_detail_merge_both_ways(pending[i], pending_tail[i], a, a_tail,
-                                    (size_t)1 << (i + 2), &a_tail, user_pointer,
-                                    compare);
-    }
-    pending[i] = NULL;
-  }
-  if (i == levels) {
-    ++levels;
-  }
-  pending[i] = a;
-  pending_tail[i] = a_tail;
-  return levels;
-}
+/* A list of @count elements that the sort halves: the first half, count /
+ * 2 long, then the second, merged once both are sorted. */
+typedef struct {
+  QV_operand *first_half; /* NULL until it is sorted */
+  size_t count;
+} QV_detail_sort_frame;
 
 /*
- * Merges the pending runs and @run, the newest (an odd element out, or
- * NULL), of @run_count elements, into the sorted list; returns its head.
- * Older runs go first, so ties keep their order. The last merge, or a pass
- * over a run left alone, links QV_prev as well.
+ * Sorts the @count elements from @head: a top-down merge sort, run without
+ * recursion on a stack of frames. Each list is halved, the first half the
+ * shorter, down to runs of one or two, so every merge is of two runs
+ * within one element of each other, whatever the length: balanced merges
+ * are what keep the comparisons near log2(N!), and tests/sort_counts_test.cpp
+ * holds them to those of a recursive top-down merge sort on the same
+ * input. Runs are linked by QV_next alone until the last merge, which
+ * links both ways. Returns the head of the sorted list.
  */
-static inline QV_operand *QV_detail_sort_collapse(QV_operand **pending,
-                                                  QV_operand **pending_tail,
-                                                  int levels, QV_operand *run,
-                                                  size_t run_count,
-                                                  void *user_pointer,
-                                                  QV_compare_function compare) {
-  QV_operand *run_tail = NULL;
-  int i;
-  for (i = 0; i < levels; ++i) {
-    const size_t count = (size_t)2 << i;
-    if (pending[i] == NULL) {
-      continue;
+QV_DETAIL_INLINE QV_operand *QV_detail_sort_halves(
+    QV_operand *head, size_t count, void *user_pointer,
+    QV_compare_function compare) {
+  QV_detail_sort_frame frames[QV_DETAIL_SORT_LEVELS];
+  int depth = 0;
+  size_t n = count;
+  QV_operand *cursor = head;
+  for (;;) {
+    QV_operand *run;
+    while (n > 2) {
+      frames[depth].first_half = NULL;
+      frames[depth].count = n;
+      ++depth;
+      n /= 2;
     }
-    if (run == NULL) {
-      run = pending[i];
-      run_tail = pending_tail[i];
-    } else if (i < QV_DETAIL_SORT_BOTH_WAYS && i + 1 < levels) {
-      run = QV_detail_merge_runs(pending[i], run, user_pointer, compare);
-    } else if (i < QV_DETAIL_SORT_BOTH_WAYS) {
-      return QV_detail_merge_list(pending[i], run, user_pointer, compare,
-                                  &run_tail);
-    } else {
-      if (run_tail == NULL) { /* short, so far linked by QV_next alone */
-        run_tail = QV_detail_link_back(run);
-      }
-      run = QV_detail_merge_both_ways(pending[i], pending_tail[i], run,
-                                      run_tail, count + run_count, &run_tail,
-                                      user_pointer, compare);
+    run = QV_detail_sort_leaf(&cursor, n, user_pointer, compare);
+    /* Up through every frame whose second half this run completes. */
+    while (depth > 1 && frames[depth - 1].first_half != NULL) {
+      --depth;
+      run = QV_detail_merge_runs(frames[depth].first_half, run, user_pointer,
+                                 compare);
     }
-    run_count += count;
+    if (depth == 1 && frames[0].first_half != NULL) {
+      QV_operand *tail;
+      return QV_detail_merge_list(frames[0].first_half, run, user_pointer,
+                                  compare, &tail);
+    }
+    if (depth == 0) { /* a list of one or two, never merged */
+      QV_detail_link_back(run);
+      return run;
+    }
+    frames[depth - 1].first_half = run;
+    n = frames[depth - 1].count - frames[depth - 1].count / 2;
   }
-  if (run_tail == NULL) {
-    QV_detail_link_back(run);
-  }
-  return run;
 }
 
 /* ---- Sorting and merging ---- */
@@ -402,12 +645,14 @@ static inline QV_operand *QV_detail_sort_collapse(QV_operand **pending,
  *   the length of the call; it must not change any list. It is called
  *   without a check whenever the list has two elements or more.
  * Ownership: every element stays the caller's, still on the one list.
- * Cost: at most about N log2 N comparisons, close to log2(N!) on average
- *   (the least that any comparison sort can average); N - 1 when the list
- *   is already in order. A bottom-up merge sort: never allocates; the extra
- *   memory is two stack arrays of 64 pointers (1 KiB). Runs of 4096 and
- *   more merge from both ends at once, so that two loads from memory are
- *   in flight where a one-way merge waits for one.
+ * Cost: N - 1 comparisons when the list is already in order or strictly
+ *   descending; otherwise those of a top-down merge sort, which halves the
+ *   list at every level, plus the two or so that find it in neither order:
+ *   at most about N log2 N, and close to log2(N!) on average (the least
+ *   that any comparison sort can average) at every length. One walk counts
+ *   the elements, another cuts them into runs of one or two. Never
+ *   allocates, and never recurses: the extra memory is a stack array of 64
+ *   frames (1 KiB).
  * Return: the new head; NULL when @operand is NULL.
  * Threads: @compare runs on the calling thread.
  *
@@ -428,43 +673,19 @@ static inline QV_operand *QV_detail_sort_collapse(QV_operand **pending,
  *	struct task *head = QV_sort(c, NULL, by_priority);
  *	assert(head == b);	// a, b, c  ->  b, c, a
  */
-static inline void *QV_sort(void *operand, void *user_pointer,
-                            QV_compare_function compare) {
-  QV_operand *pending[QV_DETAIL_SORT_LEVELS];
-  QV_operand *pending_tail[QV_DETAIL_SORT_LEVELS];
-  int levels = 0;
+QV_DETAIL_INLINE void *QV_sort(void *operand, void *user_pointer,
+                               QV_compare_function compare) {
   QV_operand *head = QV_detail_head(operand);
   QV_operand *sorted;
-  QV_operand *e;
-  QV_operand *run = NULL;
-  size_t run_count = 0;
-
+  size_t count = 0;
   if (head == NULL || head->QV_next == NULL) {
     return head;
   }
-  sorted = QV_detail_sort_presorted(head, user_pointer, compare);
+  sorted = QV_detail_sort_presorted(head, &count, user_pointer, compare);
   if (sorted != NULL) {
     return sorted;
   }
-
-  /* Pairs become runs of two, carried into the pending runs. */
-  e = head;
-  while (e != NULL) {
-    QV_operand *a = e;
-    QV_operand *b = QV_detail_next(a);
-    if (b == NULL) {
-      run = a; /* an odd element out, the newest run */
-      run_count = 1;
-      break;
-    }
-    e = QV_detail_next(b);
-    levels =
-        QV_detail_sort_carry(pending, pending_tail, levels,
-                             QV_detail_sort_pair(a, b, user_pointer, compare),
-                             user_pointer, compare);
-  }
-  return QV_detail_sort_collapse(pending, pending_tail, levels, run, run_count,
-                                 user_pointer, compare);
+  return QV_detail_sort_halves(head, count, user_pointer, compare);
 }
 
 /**
@@ -509,8 +730,9 @@ static inline void *QV_sort(void *operand, void *user_pointer,
  *	struct task *head = QV_merge(c, d, NULL, by_priority);
  *	assert(head == a);	// a, c  ->  a, b, c, d
  */
-static inline void *QV_merge(void *first_list, void *second_list,
-                             void *user_pointer, QV_compare_function compare) {
+QV_DETAIL_INLINE void *QV_merge(void *first_list, void *second_list,
+                                void *user_pointer,
+                                QV_compare_function compare) {
   QV_operand *a = QV_detail_head(first_list);
   QV_operand *b = QV_detail_head(second_list);
   if (a == NULL) {
@@ -520,6 +742,72 @@ static inline void *QV_merge(void *first_list, void *second_list,
     return a;
   }
   return QV_detail_merge_list(a, b, user_pointer, compare, NULL);
+}
+
+/**
+ * QV_insert_sorted() - link an element into a sorted list, in order.
+ * @operand: any element of the sorted list, or NULL for the empty list.
+ * @insertee: the element to link in, on no list; its links are not read.
+ * @user_pointer: handed unchanged to every call of @compare; may be NULL.
+ * @compare: the order the list is sorted in; see QV_compare_function.
+ *
+ * Links: both links of @insertee, and one link of each of its new
+ *   neighbours. @insertee goes after every element that compares equal to
+ *   it, so that inserting one by one keeps the order of arrival, as a
+ *   stable sort would.
+ * NULL: onto a NULL @operand, @insertee becomes a list of its own, and no
+ *   comparison is made; a NULL @insertee links nothing in and returns the
+ *   head.
+ * Requires: the list is sorted by @compare; @insertee is on no list (an
+ *   element still linked leaves its old neighbours naming it).
+ * Ownership: @insertee stays the caller's, now on the list.
+ * Cost: one step per element from @operand back to the head, then one
+ *   comparison per element that goes before @insertee, and one more unless
+ *   it goes last: at most N comparisons. Never allocates.
+ * Return: the head of the list, which is @insertee when it goes first.
+ * Threads: @compare runs on the calling thread.
+ *
+ * Example:
+ *	static int32_t by_priority(const void *first, const void *second,
+ *				   void *user_pointer)
+ *	{
+ *		const struct task *x = first;
+ *		const struct task *y = second;
+ *		(void)user_pointer;
+ *		return (x->priority > y->priority) -
+ *		       (x->priority < y->priority);
+ *	}
+ *
+ *	a->priority = 1;
+ *	c->priority = 3;
+ *	b->priority = 2;
+ *	struct task *head = QV_insert_sorted(c, b, NULL, by_priority);
+ *	assert(head == a);	// a, c  ->  a, b, c
+ */
+QV_DETAIL_INLINE void *QV_insert_sorted(void *operand, void *insertee,
+                                        void *user_pointer,
+                                        QV_compare_function compare) {
+  QV_operand *x = QV_detail_link(insertee);
+  QV_operand *head = QV_detail_head(operand);
+  QV_operand *before = NULL;
+  QV_operand *e = head;
+  if (x == NULL) {
+    return head;
+  }
+  while (e != NULL && compare(e, x, user_pointer) <= 0) {
+    before = e;
+    e = QV_detail_next(e);
+  }
+  x->QV_prev = before;
+  x->QV_next = e;
+  if (e != NULL) {
+    e->QV_prev = x;
+  }
+  if (before == NULL) {
+    return x;
+  }
+  before->QV_next = x;
+  return head;
 }
 
 /* ---- Moving elements ---- */
@@ -640,8 +928,8 @@ static inline void QV_splice(void *operand, void *first, void *last) {
  *	struct task *head = QV_erase_if(c, NULL, is_done);  // a, b, c  ->  a, c
  *	assert(head == a);	// b is released; NULL had all been done
  */
-static inline void *QV_erase_if(void *operand, void *user_pointer,
-                                QV_predicate_function predicate) {
+QV_DETAIL_INLINE void *QV_erase_if(void *operand, void *user_pointer,
+                                   QV_predicate_function predicate) {
   QV_operand *head = QV_detail_head(operand);
   QV_operand *e = head;
   while (e != NULL) {
@@ -667,7 +955,78 @@ static inline void *QV_erase_if(void *operand, void *user_pointer,
   return head;
 }
 
+/**
+ * QV_unique() - release every element equal to the one before it.
+ * @operand: any element of the list, or NULL for the empty list.
+ * @user_pointer: handed unchanged to every call of @compare; may be NULL.
+ * @compare: says which elements are equal: those it gives 0 for.
+ *
+ * Links: walks head to tail and compares each element with the element
+ *   kept last before it, @compare(kept, element); an element it gives 0
+ *   for is taken out as by QV_erase() and released with free() before the
+ *   next comparison, so that of each run of equal neighbours the first
+ *   stays. At every call the list is sound. The head is always kept.
+ * NULL: a NULL @operand compares nothing and releases nothing.
+ * Requires: @compare is a valid function whenever the list has two
+ *   elements or more; it must not change any list.
+ * Ownership: the elements released must not be used again, whatever
+ *   handle named them. The elements kept stay the caller's.
+ * Cost: one step per element back to the head, then N - 1 comparisons and
+ *   one free() per element released.
+ * Return: the number of elements released.
+ * Threads: @compare runs on the calling thread.
+ *
+ * Example:
+ *	static int32_t by_priority(const void *first, const void *second,
+ *				   void *user_pointer)
+ *	{
+ *		const struct task *x = first;
+ *		const struct task *y = second;
+ *		(void)user_pointer;
+ *		return (x->priority > y->priority) -
+ *		       (x->priority < y->priority);
+ *	}
+ *
+ *	a->priority = 1;
+ *	b->priority = 1;
+ *	c->priority = 2;
+ *	size_t released = QV_unique(c, NULL, by_priority);  // a, b, c  ->  a, c
+ *	assert(released == 1);	// b is released
+ */
+QV_DETAIL_INLINE size_t QV_unique(void *operand, void *user_pointer,
+                                  QV_compare_function compare) {
+  QV_operand *kept = QV_detail_head(operand);
+  QV_operand *e;
+  size_t released = 0;
+  if (kept == NULL) {
+    return 0;
+  }
+  e = QV_detail_next(kept);
+  while (e != NULL) {
+    QV_operand *next = QV_detail_next(e);
+    if (compare(kept, e, user_pointer) == 0) {
+      kept->QV_next = next;
+      if (next != NULL) {
+        next->QV_prev = kept;
+      }
+      free(e);
+      ++released;
+    } else {
+      kept = e;
+    }
+    e = next;
+  }
+  return released;
+}
+
 #ifdef __cplusplus
+}
+
+/* QV_DETAIL_SET() in C++: a link stored in a variable of any element type,
+ * which C++ does not convert from void * by itself. */
+template <typename T>
+inline void QV_detail_set(T *&variable, const void *value) {
+  variable = static_cast<T *>(const_cast<void *>(value));
 }
 #endif
 

@@ -41,3 +41,34 @@ void tidy_splice(void *operand, void *first, void *last) {
 void *tidy_erase_if(void *operand) {
   return QV_erase_if(operand, NULL, is_done);
 }
+
+void *tidy_insert_sorted(void *operand, void *insertee) {
+  return QV_insert_sorted(operand, insertee, NULL, by_priority);
+}
+
+size_t tidy_unique(void *operand) {
+  return QV_unique(operand, NULL, by_priority);
+}
+
+size_t tidy_length(const void *operand) { return QV_length(operand); }
+
+int32_t tidy_contains(const void *operand, const void *element) {
+  return QV_contains(operand, element);
+}
+
+int32_t tidy_check(const void *operand) { return QV_check(operand); }
+
+int tidy_loops(struct task *handle) {
+  struct task *t;
+  struct task *other;
+  int sum = 0;
+  QV_FOREACH(t, handle) { sum += t->priority; }
+  QV_FOREACH_REVERSE(t, handle) { sum += t->priority; }
+  QV_FOREACH_SAFE(t, other, handle) {
+    if (t->priority < 0) {
+      QV_erase(t);
+    }
+  }
+  QV_FOREACH_REVERSE_SAFE(t, other, handle) { sum += t->priority; }
+  return sum;
+}

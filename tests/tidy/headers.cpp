@@ -105,6 +105,26 @@ Task *EraseIf(Task *handle) {
   return qv::erase_if(handle, [](const Task &t) { return t.priority < 0; });
 }
 
+Task *InsertSorted(Task *handle, Task *insertee) {
+  return qv::insert_sorted(handle, insertee, ByPriority);
+}
+
+std::size_t Unique(Task *handle) {
+  return qv::unique(handle, [](const Task &x, const Task &y) {
+    return x.priority == y.priority;
+  });
+}
+
+// The loops of QV_algorithms.h, from C++.
+int Loops(Task *handle) {
+  Task *t = nullptr;
+  Task *other = nullptr;
+  int sum = 0;
+  QV_FOREACH(t, handle) { sum += t->priority; }
+  QV_FOREACH_SAFE(t, other, handle) { sum += t->priority; }
+  return sum;
+}
+
 // A declared element type goes through the same templates.
 Node *SortDeclared(Node *handle) {
   return qv::sort(handle,
