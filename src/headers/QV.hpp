@@ -27,6 +27,11 @@
 #ifndef QV_HPP
 #define QV_HPP
 
+#if !defined(__cplusplus) || __cplusplus < 201703L
+#error \
+    "QV.hpp needs C++17 or later (-std=c++17); from C++11 or C++14, include QV.h and QV_algorithms.h"
+#else
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -663,4 +668,5 @@ inline constexpr bool
   template <>                                                           \
   struct qv::element_declared<Type> : std::true_type {}
 
+#endif  // the language version
 #endif  // QV_HPP

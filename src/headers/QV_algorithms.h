@@ -19,6 +19,12 @@
 #ifndef QV_ALGORITHMS_H
 #define QV_ALGORITHMS_H
 
+#if !defined(__cplusplus) && \
+    (!defined(__STDC_VERSION__) || __STDC_VERSION__ < 199901L)
+#error \
+    "QV_algorithms.h needs C99 or later (-std=c99): it uses inline functions, declarations in for loops and stdint.h"
+#else
+
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -67,8 +73,11 @@ typedef int32_t (*QV_predicate_function)(const void *element,
 #define QV_DETAIL_INLINE static inline
 #endif
 
+/* The one place where a handle taken for reading becomes an element the
+ * caller may write, as the readers' results are: through uintptr_t, so that
+ * a caller's -Wcast-qual has nothing to say (header.* builds with it). */
 static inline QV_operand *QV_detail_link(const void *element) {
-  return (QV_operand *)element;
+  return (QV_operand *)(uintptr_t)element;
 }
 
 static inline QV_operand *QV_detail_next(const QV_operand *element) {
@@ -184,25 +193,25 @@ static inline QV_operand *QV_detail_turn(QV_operand *head) {
 /* The first and last elements of a handle's list, and the next one of an
  * element that may be NULL: what the loops below start from and read. */
 static inline void *QV_detail_first_of(const void *handle) {
-  const QV_operand *e = (const QV_operand *)handle;
+  QV_operand *e = QV_detail_link(handle);
   if (e == NULL) {
     return NULL;
   }
   while (e->QV_prev != NULL) {
-    e = (const QV_operand *)e->QV_prev;
+    e = (QV_operand *)e->QV_prev;
   }
-  return (void *)e;
+  return e;
 }
 
 static inline void *QV_detail_last_of(const void *handle) {
-  const QV_operand *e = (const QV_operand *)handle;
+  QV_operand *e = QV_detail_link(handle);
   if (e == NULL) {
     return NULL;
   }
   while (e->QV_next != NULL) {
-    e = (const QV_operand *)e->QV_next;
+    e = QV_detail_next(e);
   }
-  return (void *)e;
+  return e;
 }
 
 static inline void *QV_detail_next_of(const void *element) {
@@ -1030,4 +1039,5 @@ inline void QV_detail_set(T *&variable, const void *value) {
 }
 #endif
 
+#endif /* the language version */
 #endif /* QV_ALGORITHMS_H */
