@@ -130,9 +130,10 @@ void QV_append(void *operand, void *appendee) {
     new_oper->QV_prev = nullptr;
     return;
   }
-  qv_check::Walk walk(qv_check::Two("QV_append", operand, appendee),
-                      qv_check::Way::kNext, operand, new_oper);
+  const qv_check::Call call = qv_check::Two("QV_append", operand, appendee);
+  qv_check::Walk walk(call, qv_check::Way::kNext, operand, new_oper);
   QV_operand *last_element = last_of(as_operand(operand), walk);
+  qv_check::End(call, last_element, qv_check::Way::kNext);
   last_element->QV_next = new_oper;
   new_oper->QV_prev = last_element;
 }
@@ -147,9 +148,10 @@ void QV_prepend(void *operand, void *prependee) {
     make_lone(new_oper);
     return;
   }
-  qv_check::Walk walk(qv_check::Two("QV_prepend", operand, prependee),
-                      qv_check::Way::kPrev, operand, new_oper);
+  const qv_check::Call call = qv_check::Two("QV_prepend", operand, prependee);
+  qv_check::Walk walk(call, qv_check::Way::kPrev, operand, new_oper);
   QV_operand *first_element = first_of(as_operand(operand), walk);
+  qv_check::End(call, first_element, qv_check::Way::kPrev);
   first_element->QV_prev = new_oper;
   new_oper->QV_next = first_element;
 }
