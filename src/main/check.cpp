@@ -207,8 +207,8 @@ void place_on_cycle(const void *element, Way way, const void **entry,
 
 }  // namespace
 
-void Walk::Met(Call call, const void *newcomer, const void *start, Way way,
-               const void *element, unsigned long length) {
+void Walk::Met(const Call &call, const void *newcomer, const void *start,
+               Way way, const void *element, unsigned long length) {
   const CallText c = text_of(call);
   if (element == newcomer) {
     const bool append = way == Way::kNext;
@@ -225,8 +225,10 @@ void Walk::Met(Call call, const void *newcomer, const void *start, Way way,
   }
   // Only QV_iterate's visit function can link an element in again ahead:
   // a meeting is a cycle when the links from the element met come back to
-  // it in as many hops as the walk took. Otherwise it is a revisit.
-  if (comes_back(element, way, length)) {
+  // it in as many hops as the walk took. Otherwise it is a revisit. The
+  // walk past the visits hops once for every two elements (main.cpp), so
+  // it took up to twice `length`.
+  if (comes_back(element, way, 2 * length)) {
     place_on_cycle(element, way, &entry, &closer);
     fail_cycle(c, way, entry, closer);
   }

@@ -85,45 +85,44 @@ class Brent {
 };
 
 // A walk's cycle detector. The newcomer of QV_append and QV_prepend must
-// not be met either. Only QV_iterate's visit function can link an element
-// in again further ahead, so only there is a meeting confirmed before it is
-// reported: by walking as many hops from the met element as the meeting
-// took. Each confirmation costs at most the hops since the last one, so
-// the checked QV_iterate stays linear whatever a visit function does.
+// not be met either. The call is held by address, so that only the cold
+// path that reports reads it: across QV_iterate's visits the walk then
+// keeps no more than its Brent state in registers. Only QV_iterate's visit
+// function can link an element in again further ahead, so only there is a
+// meeting confirmed before it is reported: by walking as many hops from the met
+// element as the meeting took. Each confirmation costs at most the hops since
+// the last one, so the checked QV_iterate stays linear whatever a visit
+// function does.
 class Walk {
  public:
+  // `call` outlives the walk: a named local of the operation.
   Walk(const Call &call, Way way, const void *start,
        const void *newcomer = nullptr)
-      : call_(call),
+      : call_(&call),
         newcomer_(newcomer),
         start_(start),
         brent_(start),
         way_(way) {}
 
   void Hop(const void *element) {
-    if (brent_.Meets(element) || element == newcomer_) {
-      // By value, so that the walk's own state never escapes and stays in
+    if (__builtin_expect(
+            static_cast<long>(brent_.Meets(element) || element == newcomer_),
+            0L) != 0L) {
+      // The state by value, so that it never escapes and stays in
       // registers (or folds away), even across QV_iterate's visits.
-      Met(ForReport(call_), newcomer_, start_, way_, element, brent_.Length());
+      Met(*call_, newcomer_, start_, way_, element, brent_.Length());
       brent_ = Brent(element);  // a revisit, not a cycle: watch from here
     } else {
       brent_.Pass(element);
     }
   }
 
-  // A hop that may be to the end.
-  void Step(const void *element) {
-    if (element != nullptr) {
-      Hop(element);
-    }
-  }
-
  private:
   // Reports a cycle or a met newcomer; returns on a revisit.
-  static void Met(Call call, const void *newcomer, const void *start, Way way,
-                  const void *element, unsigned long length);
+  static void Met(const Call &call, const void *newcomer, const void *start,
+                  Way way, const void *element, unsigned long length);
 
-  Call call_;
+  const Call *call_;
   const void *newcomer_;
   const void *start_;
   Brent brent_;
@@ -131,7 +130,6 @@ class Walk {
 };
 
 inline void Hop(Walk &walk, const void *element) { walk.Hop(element); }
-inline void Step(Walk &walk, const void *element) { walk.Step(element); }
 
 // Each check below is inline and only compares; a broken rule goes to the
 // matching *Failed function in check.cpp, which finds the rule to name.
@@ -236,9 +234,11 @@ inline void Iterate(const Call &call, QV_visit_function user_function) {
 inline void Visited(const Call &call, const QV_operand *visited,
                     const QV_operand *successor) {
   const QV_operand *after = as_links(successor->QV_next);
-  if (successor->QV_prev != visited || after == nullptr ||
-      after->QV_prev != successor) {
-    VisitedOutOfLine(ForReport(call), visited, successor);
+  if (__builtin_expect(
+          static_cast<long>(successor->QV_prev != visited || after == nullptr ||
+                            after->QV_prev != successor),
+          0L) != 0L) {
+    VisitedOutOfLine(call, visited, successor);
   }
 }
 
@@ -275,7 +275,6 @@ inline void Visited(const Call& /*call*/, const QV_operand* /*visited*/,
                     const QV_operand* /*successor*/) {}
 
 inline void Hop(Walk& /*walk*/, const void* /*element*/) {}
-inline void Step(Walk& /*walk*/, const void* /*element*/) {}
 
 #endif
 

@@ -611,7 +611,8 @@ const Violation kViolations[] = {
      Without::kLoops, nullptr},
 
     // Each link agrees both ways around the cycle, so no hop looks broken:
-    // the cycle finder alone stands between the walk and its end.
+    // the cycle finder alone stands between the walk and its end, and the
+    // cycle is named by the link into the element met twice, c.
     {"CycleLinkedBothWaysInIterate", "abcd",
      [](const Chain &s) {
        s.At('d')->link.QV_next = s['b'];
@@ -623,7 +624,7 @@ const Violation kViolations[] = {
        return Format(
            "QV_iterate(%p, ...): the QV_next links run in a cycle: %p leads "
            "back to %p",
-           s['a'], s['c'], s['d']);
+           s['a'], s['b'], s['c']);
      },
      Without::kLoops, nullptr},
 
