@@ -752,6 +752,23 @@ int32_t MoveTwoAheadVisit(void *element, void *user_pointer) {
   return 0;
 }
 
+// Moves b two places ahead each time it is visited, twenty times: the walk
+// meets b again and again (the cycle finder, one hop a round, among
+// them), each time a revisit to tell from a cycle.
+int32_t MoveBTwoAheadVisit(void *element, void *user_pointer) {
+  static_cast<Visiting *>(user_pointer)->seen += NameOf(element);
+  Element *e = Links(element);
+  void *next = e->link.QV_next;
+  if (e->name != 'b' || e->key == 20 || next == nullptr ||
+      Links(next)->link.QV_next == nullptr) {
+    return 0;
+  }
+  ++e->key;
+  QV_drop(e);
+  QV_insert_right(Links(next)->link.QV_next, e);
+  return 0;
+}
+
 // Visiting a, moves the element after it, b, behind d.
 int32_t MoveNextAheadVisit(void *element, void *user_pointer) {
   static_cast<Visiting *>(user_pointer)->seen += NameOf(element);
@@ -806,9 +823,16 @@ struct LegalVisit {
 void PrintTo(const LegalVisit &v, std::ostream *os) { *os << v.name; }
 
 const LegalVisit kLegalVisits[] = {
-    // Every element is met again after it moved: a walk that confirmed
-    // each meeting from the element met to the tail would be quadratic.
-    {"MovesEachTwoAhead", "abcde", MoveTwoAheadVisit, "abcabcde", "abcde"},
+    // Every element is met again after it moved: a check that confirmed
+    // each meeting by walking from the element met to the tail would be
+    // quadratic in this pattern.
+    {"MovesEachTwoAhead", "abcdefghijklmnopqrstuvwxyz", MoveTwoAheadVisit,
+     "abcabcdefdefghighijkljklmnomnopqrpqrstustuvwxvwxyz",
+     "abcdefghijklmnopqrstuvwxyz"},
+    {"MovesOneAheadAgainAndAgain",
+     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", MoveBTwoAheadVisit,
+     "abcdbefbghbijbklbmnbopbqrbstbuvbwxbyzbABbCDbEFbGHbIJbKLbMNbOPbQRSTUVWXYZ",
+     "acdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPbQRSTUVWXYZ"},
     // The walk goes on from the next element's new place: c and d, which
     // it passed over, are not visited.
     {"MovesTheNextAhead", "abcde", MoveNextAheadVisit, "abe", "acdbe"},
