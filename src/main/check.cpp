@@ -333,6 +333,9 @@ void EndFailed(const Call &call, const QV_operand *end, Way way) {
   const bool tail = way == Way::kNext;
   const Way inward = tail ? Way::kPrev : Way::kNext;
   const void *inner = link_of(end, inward);
+  if (inner == nullptr) {
+    std::abort();  // not reached: the inline check saw a neighbour
+  }
   fail(text_of(call),
        "the %s %s's %s %s has %s %s, not it: it is not on a list",
        tail ? "tail" : "head", at(end).s.data(), name_of(inward),
@@ -347,11 +350,11 @@ void VisitedOutOfLine(const Call &call, const QV_operand *visited,
   // QV_next: were it released, the successor would not name it unless the
   // successor had been taken out first.
   Way side = Way::kNext;
-  if (successor->QV_next == nullptr ||
-      as_operand(successor->QV_next)->QV_prev == successor) {
+  const void *neighbour = successor->QV_next;
+  if (neighbour == nullptr || as_operand(neighbour)->QV_prev == successor) {
     side = Way::kPrev;
-    const void *prev = successor->QV_prev;
-    if (prev == nullptr || as_operand(prev)->QV_next == successor) {
+    neighbour = successor->QV_prev;
+    if (neighbour == nullptr || as_operand(neighbour)->QV_next == successor) {
       return;  // still linked: the visit took its own element out, or linked
     }
   }
@@ -366,7 +369,6 @@ void VisitedOutOfLine(const Call &call, const QV_operand *visited,
     fail_cycle(c, side, entry, closer);
   }
   const Way back = side == Way::kNext ? Way::kPrev : Way::kNext;
-  const void *neighbour = link_of(successor, side);
   fail(c,
        "the walk goes on to %s, read as the QV_next of %s before its "
        "visit, but its %s %s has %s %s, not it: it was taken out during "
