@@ -6,6 +6,9 @@
  * QV_types.h). A list is named by a pointer to any of its elements, its
  * handle; NULL is the empty list. There is no list object and nothing to
  * set up or tear down: every function below may be called at any time.
+ * An element is alone, a list of one, when both its links are NULL; a
+ * block fresh from malloc() is not alone until both are set to NULL
+ * (calloc() clears them).
  *
  * Ownership: the caller allocates every element and owns it while it is
  *   linked. The library never allocates and keeps no pointer once a call
@@ -114,8 +117,10 @@ QV_EXPORT void *QV_get_last(void *operand);
  * NULL: with a NULL @operand, @appendee's QV_prev becomes NULL and its
  *   QV_next is kept, so @appendee (with anything behind it) is the list;
  *   keep it as the handle. With a NULL @appendee nothing is written.
- * Requires: @appendee is alone with a NULL QV_next, or the head of another
- *   list; it is not a member of @operand's list.
+ * Requires: @appendee is alone (both links NULL), or the head of another
+ *   list; it is not a member of @operand's list. @operand is on the list:
+ *   a dropped element still reaches it through its old links, but a
+ *   dropped tail is its own tail, off the list.
  * Ownership: the caller still owns @appendee, now linked.
  * Cost: one step per element from @operand to the tail (O(1) when
  *   @operand is the tail), plus two writes.
@@ -137,10 +142,11 @@ QV_EXPORT void QV_append(void *operand, void *appendee);
  * NULL: with a NULL @operand, both of @prependee's links become NULL and
  *   it is a list of one; keep it as the handle. With a NULL @prependee
  *   nothing is written.
- * Requires: with a NULL @operand, @prependee is alone: as the tail of
- *   another list it would be cut off, and its old neighbour would still
- *   point at it. Otherwise @prependee is alone with a NULL QV_prev, or the
- *   tail of another list, and not a member of @operand's list.
+ * Requires: with a NULL @operand, @prependee is alone (both links NULL):
+ *   as the tail of another list it would be cut off, and its old neighbour
+ *   would still point at it. Otherwise @prependee is alone, or the tail of
+ *   another list, and not a member of @operand's list. @operand is on the
+ *   list: a dropped head is its own head, off the list.
  * Ownership: the caller still owns @prependee, now linked.
  * Cost: one step per element from @operand to the head (O(1) when
  *   @operand is the head), plus two writes.
@@ -158,7 +164,8 @@ QV_EXPORT void QV_prepend(void *operand, void *prependee);
  * NULL: with a NULL @operand, both of @insertee's links become NULL and it
  *   is a list of one. With a NULL @insertee nothing is written.
  * Requires: @insertee belongs to no list (its old neighbours would still
- *   point at it); its link values do not matter.
+ *   point at it); its link values do not matter. @operand is on a list or
+ *   alone, not dropped: its stale links would be written through.
  * Ownership: the caller still owns @insertee, now linked.
  * Cost: O(1); touches at most three elements.
  */
@@ -175,7 +182,8 @@ QV_EXPORT void QV_insert_left(void *operand, void *insertee);
  * NULL: with a NULL @operand, both of @insertee's links become NULL and it
  *   is a list of one. With a NULL @insertee nothing is written.
  * Requires: @insertee belongs to no list (its old neighbours would still
- *   point at it); its link values do not matter.
+ *   point at it); its link values do not matter. @operand is on a list or
+ *   alone, not dropped: its stale links would be written through.
  * Ownership: the caller still owns @insertee, now linked.
  * Cost: O(1); touches at most three elements.
  *
@@ -194,6 +202,8 @@ QV_EXPORT void QV_insert_right(void *operand, void *insertee);
  *   them the new head or tail). The element's own links are not written:
  *   they still name its old neighbours, so it can serve to reach the rest
  *   of the list, and must be cleared before it is linked anywhere again.
+ *   It is no longer on the list: nothing is inserted beside it, and a
+ *   dropped head or tail is not a way to prepend or append.
  * NULL: a NULL @operand writes nothing and returns -1.
  * Ownership: the element is handed back to the caller, unreleased.
  * Cost: O(1); touches at most three elements.
@@ -253,9 +263,15 @@ QV_EXPORT void QV_free(void *operand);
  *     with the element that followed it;
  *   - link new elements in: one inserted directly after the visited
  *     element, or appended while the tail is visited, is not visited; one
- *     linked further ahead is.
- *   It must not take out or release the element after the one it is
- *   given: the walk would go on from a pointer it had already read.
+ *     linked further ahead is, and so is the element it is given, dropped
+ *     and linked in again ahead: it is visited again;
+ *   - move the element after the one it is given (drop it and link it in
+ *     again elsewhere): the walk goes on from its new place, and the
+ *     elements it passed over are not visited.
+ *   It must not leave the element after the one it is given taken out or
+ *   released: the walk goes on from a pointer it read before the visit.
+ *   Nor may it free() the element it is given while that is still linked:
+ *   QV_erase() takes it out first.
  * Ownership: unchanged, but for what @user_function releases; a C++
  *   exception thrown by @user_function passes through to the caller of
  *   QV_iterate(), and the library holds nothing that leaks.

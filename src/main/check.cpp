@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The checks of the checked flavour (see check.hpp). Each reads only links
-// that the operation itself reads or writes, or the values of the
-// newcomer's own links, never the memory those values point to: a stale
-// link may name an element that was released long ago. A broken rule is
-// reported on one line of standard error, and abort() leaves the caller's
-// stack to a core file or a debugger.
+// The checks of the checked flavour (see check.hpp). Each reads only the
+// elements that the call's contract says are linked: those the call itself
+// reads or writes, the neighbours of the elements it writes through, and
+// the elements ahead of QV_iterate's walk. Of the newcomer of QV_append or
+// QV_prepend only the values of its own links are read, never the memory
+// they name: a stale link may name an element released long ago, and one
+// fresh from malloc() names nothing. A broken rule is reported on one line
+// of standard error, and abort() leaves the caller's stack to a core file
+// or a debugger.
 #include "check.hpp"
 
 #include <array>
@@ -159,29 +162,76 @@ void check_neighbour(const CallText &c, const char *whose,
   }
 }
 
+// Whether `length` hops from `element` come back to it, without a visit
+// in between: QV_iterate's confirmation that a meeting is a cycle.
+bool comes_back(const void *element, Way way, unsigned long length) {
+  const void *cur = element;
+  for (unsigned long i = 0; i < length; ++i) {
+    cur = link_of(cur, way);
+    if (cur == element) {
+      return true;
+    }
+    if (cur == nullptr) {
+      return false;
+    }
+  }
+  return false;
+}
+
+// Where a cycle through `element` closes, found on the cycle alone: the
+// elements behind QV_iterate's walk may have been released by its visit
+// function, so the walk is not retraced from its start. The closer is the
+// element whose successor does not link back to it: the link that made the
+// cycle. A cycle whose links all agree both ways has none; it is then
+// named from the element met.
+void place_on_cycle(const void *element, Way way, const void **entry,
+                    const void **closer) {
+  const Way back = way == Way::kNext ? Way::kPrev : Way::kNext;
+  const void *cur = element;
+  const void *before_element = element;
+  do {
+    const void *following = link_of(cur, way);
+    if (link_of(following, back) != cur) {
+      *closer = cur;
+      *entry = following;
+      return;
+    }
+    if (following == element) {
+      before_element = cur;
+    }
+    cur = following;
+  } while (cur != element);
+  *closer = before_element;
+  *entry = element;
+}
+
 }  // namespace
 
-void Walk::Met(Call call, const void *newcomer, const void *start, Way way,
-               const void *element) {
+void Walk::Met(const Call &call, const void *newcomer, const void *start,
+               Way way, const void *element, unsigned long length) {
   const CallText c = text_of(call);
   if (element == newcomer) {
     const bool append = way == Way::kNext;
     fail(c, "the %s is already on the operand's list (met walking to its %s)",
          append ? "appendee" : "prependee", append ? "tail" : "head");
   }
-  // Only QV_iterate's visit function can link an element in again ahead of
-  // the walk; a walk from the element met tells a revisit from a cycle.
   const void *entry = nullptr;
   const void *closer = nullptr;
-  if (!find_cycle(element, way, &entry, &closer)) {
-    return;
-  }
-  // The other walks released nothing, so the cycle is placed from where
-  // they started; QV_iterate's visit function may have released the start.
   if (call.args != Call::Args::kVisit) {
+    // No visit function runs: every meeting is a cycle, and nothing was
+    // released, so it is placed from where the walk started.
     find_cycle(start, way, &entry, &closer);
+    fail_cycle(c, way, entry, closer);
   }
-  fail_cycle(c, way, entry, closer);
+  // Only QV_iterate's visit function can link an element in again ahead:
+  // a meeting is a cycle when the links from the element met come back to
+  // it in as many hops as the walk took. Otherwise it is a revisit. The
+  // walk past the visits hops once for every two elements (main.cpp), so
+  // it took up to twice `length`.
+  if (comes_back(element, way, 2 * length)) {
+    place_on_cycle(element, way, &entry, &closer);
+    fail_cycle(c, way, entry, closer);
+  }
 }
 
 void UnlinkFailed(const Call &call) {
@@ -209,7 +259,9 @@ void InsertFailed(const Call &call, Way way) {
     fail(c, "the insertee is already the operand's QV_prev");
   }
   check_own_links(c, "the operand's", oper);
+  // The side the insertee goes on first: that is the link written through.
   check_neighbour(c, "its", oper, way);
+  check_neighbour(c, "its", oper, way == Way::kNext ? Way::kPrev : Way::kNext);
   std::abort();
 }
 
@@ -224,8 +276,9 @@ void AppendFailed(const Call &call) {
   }
   if (new_oper->QV_prev != nullptr) {
     fail(c,
-         "the appendee's QV_prev is %s, not NULL: it is neither alone nor "
-         "the head of a list",
+         "the appendee's QV_prev is %s, not NULL, so it is neither alone nor "
+         "the head of a list: take it off any list it is on, and clear both "
+         "links before linking it (calloc, or set them to NULL)",
          at(new_oper->QV_prev).s.data());
   }
   fail(c, "the appendee is the operand itself");
@@ -239,8 +292,9 @@ void PrependFailed(const Call &call) {
   }
   if (new_oper->QV_next != nullptr) {
     fail(c,
-         "the prependee's QV_next is %s, not NULL: it is neither alone nor "
-         "the tail of a list",
+         "the prependee's QV_next is %s, not NULL, so it is neither alone "
+         "nor the tail of a list: take it off any list it is on, and clear "
+         "both links before linking it (calloc, or set them to NULL)",
          at(new_oper->QV_next).s.data());
   }
   // Onto the empty list both links become NULL: a list ending in the
@@ -248,7 +302,9 @@ void PrependFailed(const Call &call) {
   if (call.operand == nullptr && new_oper->QV_prev != nullptr) {
     fail(c,
          "the prependee's QV_prev is %s, not NULL: onto an empty list it "
-         "must be alone",
+         "must be alone, both links NULL: take it off any list it is on, "
+         "and clear both links before linking it (calloc, or set them to "
+         "NULL)",
          at(new_oper->QV_prev).s.data());
   }
   fail(c, "the prependee is the operand itself");
@@ -273,15 +329,53 @@ void IterateFailed(const Call &call) {
   fail(c, "the visit function is NULL and the list is not empty");
 }
 
-void VisitedFailed(const Call &call, const QV_operand *visited,
-                   const QV_operand *successor) {
-  const void *prev = successor->QV_prev;
+void EndFailed(const Call &call, const QV_operand *end, Way way) {
+  const bool tail = way == Way::kNext;
+  const Way inward = tail ? Way::kPrev : Way::kNext;
+  const void *inner = link_of(end, inward);
+  if (inner == nullptr) {
+    std::abort();  // not reached: the inline check saw a neighbour
+  }
   fail(text_of(call),
+       "the %s %s's %s %s has %s %s, not it: it is not on a list",
+       tail ? "tail" : "head", at(end).s.data(), name_of(inward),
+       at(inner).s.data(), name_of(way), at(link_of(inner, way)).s.data());
+}
+
+void VisitedOutOfLine(const Call &call, const QV_operand *visited,
+                      const QV_operand *successor) {
+  // The successor's QV_next first: the walk reads that element next, so
+  // the check reads no block that the walk would not. The visited element
+  // is read only as the successor's QV_prev when the successor has no
+  // QV_next: were it released, the successor would not name it unless the
+  // successor had been taken out first.
+  Way side = Way::kNext;
+  const void *neighbour = successor->QV_next;
+  if (neighbour == nullptr || as_operand(neighbour)->QV_prev == successor) {
+    side = Way::kPrev;
+    neighbour = successor->QV_prev;
+    if (neighbour == nullptr || as_operand(neighbour)->QV_next == successor) {
+      return;  // still linked: the visit took its own element out, or linked
+    }
+  }
+  const CallText c = text_of(call);
+  // A QV_next that does not link back may be the link that closes a cycle
+  // ahead: that is the fault to name. The elements ahead are linked, so
+  // the search reads nothing released.
+  const void *entry = nullptr;
+  const void *closer = nullptr;
+  if (side == Way::kNext && find_cycle(successor, side, &entry, &closer)) {
+    place_on_cycle(entry, side, &entry, &closer);
+    fail_cycle(c, side, entry, closer);
+  }
+  const Way back = side == Way::kNext ? Way::kPrev : Way::kNext;
+  fail(c,
        "the walk goes on to %s, read as the QV_next of %s before its "
-       "visit, but its QV_prev %s has QV_next %s, not it: it was taken "
-       "out during the visit, or a link is broken",
-       at(successor).s.data(), at(visited).s.data(), at(prev).s.data(),
-       at(as_operand(prev)->QV_next).s.data());
+       "visit, but its %s %s has %s %s, not it: it was taken out during "
+       "the visit, or a link is broken",
+       at(successor).s.data(), at(visited).s.data(), name_of(side),
+       at(neighbour).s.data(), name_of(back),
+       at(link_of(neighbour, back)).s.data());
 }
 
 }  // namespace qv_check

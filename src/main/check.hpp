@@ -85,43 +85,44 @@ class Brent {
 };
 
 // A walk's cycle detector. The newcomer of QV_append and QV_prepend must
-// not be met either. A meeting is confirmed by a second walk from the met
-// element before it is reported, since a visit function may legally link
-// an element in again further ahead.
+// not be met either. The call is held by address, so that only the cold
+// path that reports reads it: across QV_iterate's visits the walk then
+// keeps no more than its Brent state in registers. Only QV_iterate's visit
+// function can link an element in again further ahead, so only there is a
+// meeting confirmed before it is reported: by walking as many hops from the met
+// element as the meeting took. Each confirmation costs at most the hops since
+// the last one, so the checked QV_iterate stays linear whatever a visit
+// function does.
 class Walk {
  public:
+  // `call` outlives the walk: a named local of the operation.
   Walk(const Call &call, Way way, const void *start,
        const void *newcomer = nullptr)
-      : call_(call),
+      : call_(&call),
         newcomer_(newcomer),
         start_(start),
         brent_(start),
         way_(way) {}
 
   void Hop(const void *element) {
-    if (brent_.Meets(element) || element == newcomer_) {
-      // By value, so that the walk's own state never escapes and stays in
+    if (__builtin_expect(
+            static_cast<long>(brent_.Meets(element) || element == newcomer_),
+            0L) != 0L) {
+      // The state by value, so that it never escapes and stays in
       // registers (or folds away), even across QV_iterate's visits.
-      Met(ForReport(call_), newcomer_, start_, way_, element);
+      Met(*call_, newcomer_, start_, way_, element, brent_.Length());
       brent_ = Brent(element);  // a revisit, not a cycle: watch from here
     } else {
       brent_.Pass(element);
     }
   }
 
-  // A hop that may be to the end.
-  void Step(const void *element) {
-    if (element != nullptr) {
-      Hop(element);
-    }
-  }
-
  private:
   // Reports a cycle or a met newcomer; returns on a revisit.
-  static void Met(Call call, const void *newcomer, const void *start, Way way,
-                  const void *element);
+  static void Met(const Call &call, const void *newcomer, const void *start,
+                  Way way, const void *element, unsigned long length);
 
-  Call call_;
+  const Call *call_;
   const void *newcomer_;
   const void *start_;
   Brent brent_;
@@ -129,7 +130,6 @@ class Walk {
 };
 
 inline void Hop(Walk &walk, const void *element) { walk.Hop(element); }
-inline void Step(Walk &walk, const void *element) { walk.Step(element); }
 
 // Each check below is inline and only compares; a broken rule goes to the
 // matching *Failed function in check.cpp, which finds the rule to name.
@@ -138,8 +138,9 @@ inline void Step(Walk &walk, const void *element) { walk.Step(element); }
 [[noreturn]] void AppendFailed(const Call &call);
 [[noreturn]] void PrependFailed(const Call &call);
 [[noreturn]] void IterateFailed(const Call &call);
-[[noreturn]] void VisitedFailed(const Call &call, const QV_operand *visited,
-                                const QV_operand *successor);
+[[noreturn]] void EndFailed(const Call &call, const QV_operand *end, Way way);
+void VisitedOutOfLine(const Call &call, const QV_operand *visited,
+                      const QV_operand *successor);
 void FreeWalk(const Call &call, const QV_operand *head);
 
 inline const QV_operand *as_links(const void *element) {
@@ -165,22 +166,24 @@ inline void Unlink(const Call &call) {
 }
 
 // QV_insert_left and QV_insert_right: the insertee goes on the `way` side.
+// Both of the operand's neighbours must link back, not only the one beside
+// the insertee: a dropped head or tail has NULL on one side, and only the
+// neighbour on the other side shows that it is no longer on the list.
 inline void Insert(const Call &call, Way way) {
   const QV_operand *oper = as_links(call.operand);
   const QV_operand *new_oper = as_links(call.other);
-  const QV_operand *beside =
-      as_links(way == Way::kNext ? oper->QV_next : oper->QV_prev);
-  const void *back = nullptr;
-  if (beside != nullptr) {
-    back = way == Way::kNext ? beside->QV_prev : beside->QV_next;
-  }
-  if (new_oper == oper || new_oper == oper->QV_next ||
-      new_oper == oper->QV_prev || OwnLinksBroken(oper) ||
-      (beside != nullptr && back != oper)) {
+  const QV_operand *next = as_links(oper->QV_next);
+  const QV_operand *prev = as_links(oper->QV_prev);
+  if (new_oper == oper || new_oper == next || new_oper == prev ||
+      OwnLinksBroken(oper) || (next != nullptr && next->QV_prev != oper) ||
+      (prev != nullptr && prev->QV_next != oper)) {
     InsertFailed(ForReport(call), way);
   }
 }
 
+// An appendee is alone or a head, and a prependee alone or a tail: the link
+// the call overwrites must already be NULL, since neither the value it
+// holds nor the memory it names can tell stale from garbage.
 inline void Append(const Call &call) {
   const QV_operand *new_oper = as_links(call.other);
   if (new_oper->QV_prev != nullptr || new_oper->QV_next == new_oper ||
@@ -198,6 +201,18 @@ inline void Prepend(const Call &call) {
   }
 }
 
+// The end that QV_append or QV_prepend found, before it is written: a
+// dropped tail (or head) is its own end, and only its neighbour, which no
+// longer links back, shows that it is off the list.
+inline void End(const Call &call, const QV_operand *end, Way way) {
+  const QV_operand *inner =
+      as_links(way == Way::kNext ? end->QV_prev : end->QV_next);
+  if (inner != nullptr &&
+      (way == Way::kNext ? inner->QV_next : inner->QV_prev) != end) {
+    EndFailed(ForReport(call), end, way);
+  }
+}
+
 inline void Free(const Call &call, const QV_operand *head) {
   if (head != nullptr) {
     FreeWalk(ForReport(call), head);
@@ -211,16 +226,19 @@ inline void Iterate(const Call &call, QV_visit_function user_function) {
 }
 
 // The walk goes on from the successor it read before the visit, which the
-// visit function must leave linked: whatever it did, that element's
-// QV_prev then links back to it.
+// visit function must leave linked. The visited element is not read: the
+// visit function may have released it. When the successor still names it
+// as QV_prev and its own QV_next (which the walk reads next) links back,
+// that is so; anything else, a visit that took its element out or linked
+// others in, is judged out of line.
 inline void Visited(const Call &call, const QV_operand *visited,
                     const QV_operand *successor) {
-  if (successor == nullptr) {
-    return;
-  }
-  const QV_operand *prev = as_links(successor->QV_prev);
-  if (prev != nullptr && prev->QV_next != successor) {
-    VisitedFailed(ForReport(call), visited, successor);
+  const QV_operand *after = as_links(successor->QV_next);
+  if (__builtin_expect(
+          static_cast<long>(successor->QV_prev != visited || after == nullptr ||
+                            after->QV_prev != successor),
+          0L) != 0L) {
+    VisitedOutOfLine(call, visited, successor);
   }
 }
 
@@ -249,6 +267,7 @@ inline void Unlink(const Call& /*call*/) {}
 inline void Insert(const Call& /*call*/, Way /*way*/) {}
 inline void Append(const Call& /*call*/) {}
 inline void Prepend(const Call& /*call*/) {}
+inline void End(const Call& /*call*/, const QV_operand* /*end*/, Way /*way*/) {}
 inline void Free(const Call& /*call*/, const QV_operand* /*head*/) {}
 inline void Iterate(const Call& /*call*/, QV_visit_function /*user_function*/) {
 }
@@ -256,7 +275,6 @@ inline void Visited(const Call& /*call*/, const QV_operand* /*visited*/,
                     const QV_operand* /*successor*/) {}
 
 inline void Hop(Walk& /*walk*/, const void* /*element*/) {}
-inline void Step(Walk& /*walk*/, const void* /*element*/) {}
 
 #endif
 

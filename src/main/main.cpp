@@ -101,8 +101,8 @@ extern "C" {
 // ---- Navigation ----
 
 void *QV_get_first(void *operand) {
-  qv_check::Walk walk(qv_check::One("QV_get_first", operand),
-                      qv_check::Way::kPrev, operand);
+  const qv_check::Call call = qv_check::One("QV_get_first", operand);
+  qv_check::Walk walk(call, qv_check::Way::kPrev, operand);
   return first_or_null(as_operand(operand), walk);
 }
 
@@ -111,8 +111,8 @@ void *QV_get_last(void *operand) {
   if (cur_oper == nullptr) {
     return nullptr;
   }
-  qv_check::Walk walk(qv_check::One("QV_get_last", operand),
-                      qv_check::Way::kNext, cur_oper);
+  const qv_check::Call call = qv_check::One("QV_get_last", operand);
+  qv_check::Walk walk(call, qv_check::Way::kNext, cur_oper);
   return last_of(cur_oper, walk);
 }
 
@@ -130,9 +130,10 @@ void QV_append(void *operand, void *appendee) {
     new_oper->QV_prev = nullptr;
     return;
   }
-  qv_check::Walk walk(qv_check::Two("QV_append", operand, appendee),
-                      qv_check::Way::kNext, operand, new_oper);
+  const qv_check::Call call = qv_check::Two("QV_append", operand, appendee);
+  qv_check::Walk walk(call, qv_check::Way::kNext, operand, new_oper);
   QV_operand *last_element = last_of(as_operand(operand), walk);
+  qv_check::End(call, last_element, qv_check::Way::kNext);
   last_element->QV_next = new_oper;
   new_oper->QV_prev = last_element;
 }
@@ -147,9 +148,10 @@ void QV_prepend(void *operand, void *prependee) {
     make_lone(new_oper);
     return;
   }
-  qv_check::Walk walk(qv_check::Two("QV_prepend", operand, prependee),
-                      qv_check::Way::kPrev, operand, new_oper);
+  const qv_check::Call call = qv_check::Two("QV_prepend", operand, prependee);
+  qv_check::Walk walk(call, qv_check::Way::kPrev, operand, new_oper);
   QV_operand *first_element = first_of(as_operand(operand), walk);
+  qv_check::End(call, first_element, qv_check::Way::kPrev);
   first_element->QV_prev = new_oper;
   new_oper->QV_next = first_element;
 }
@@ -265,14 +267,15 @@ void QV_iterate(void *operand, void *user_pointer,
       return;
     }
     qv_check::Visited(call, cur_oper, oper_next);
-    qv_check::Step(walk, oper_next);
+    // One hop of the cycle finder a round finds any cycle all the same, at
+    // half the cost per element (Walk::Met confirms over twice the hops).
+    qv_check::Hop(walk, oper_next);
     cur_oper = as_operand(oper_next->QV_next);
     if (user_function(oper_next, user_pointer) == -1 || cur_oper == nullptr) {
       return;
     }
     // The hops alternate registers: oper_next is the element just visited.
     qv_check::Visited(call, oper_next, cur_oper);
-    qv_check::Step(walk, cur_oper);
   }
 }
 

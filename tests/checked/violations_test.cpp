@@ -58,6 +58,37 @@ int32_t DropNextVisit(void *element, void * /*user_pointer*/) {
   return 0;
 }
 
+// The advice that ends every rejection of a newcomer's stale link.
+const char kClearBoth[] =
+    "take it off any list it is on, and clear both links before linking it "
+    "(calloc, or set them to NULL)";
+// What ends every report of QV_iterate's successor no longer linked.
+const char kTakenOut[] =
+    "it was taken out during the visit, or a link is broken";
+
+std::string visited;  // the names QV_iterate's visit functions were given
+
+char NameOf(void *element) { return static_cast<Element *>(element)->name; }
+
+// Visiting a, drops a and then b, which the walk has read as a's successor.
+int32_t DropSelfThenNextVisit(void *element, void * /*user_pointer*/) {
+  visited += NameOf(element);
+  if (NameOf(element) == 'a') {
+    void *next = static_cast<Element *>(element)->link.QV_next;
+    QV_drop(element);
+    QV_drop(next);
+  }
+  return 0;
+}
+
+int32_t DropNextOfAVisit(void *element, void * /*user_pointer*/) {
+  visited += NameOf(element);
+  if (NameOf(element) == 'a') {
+    QV_drop(static_cast<Element *>(element)->link.QV_next);
+  }
+  return 0;
+}
+
 const Violation kViolations[] = {
     {"DoubleDrop", "abc x",
      [](const Chain &s) {
@@ -90,9 +121,9 @@ const Violation kViolations[] = {
      [](const Chain &s) { QV_append(s['a'], s['q']); },
      [](const Chain &s) {
        return Format(
-           "QV_append(%p, %p): the appendee's QV_prev is %p, not NULL: it is "
-           "neither alone nor the head of a list",
-           s['a'], s['q'], s['p']);
+           "QV_append(%p, %p): the appendee's QV_prev is %p, not NULL, so it "
+           "is neither alone nor the head of a list: %s",
+           s['a'], s['q'], s['p'], kClearBoth);
      },
      Without::kReturns,
      // q now sits in two lists: p still leads to it.
@@ -105,9 +136,9 @@ const Violation kViolations[] = {
      [](const Chain &s) { QV_append(s['b'], s['q']); },
      [](const Chain &s) {
        return Format(
-           "QV_append(%p, %p): the appendee's QV_prev is %p, not NULL: it is "
-           "neither alone nor the head of a list",
-           s['b'], s['q'], s['p']);
+           "QV_append(%p, %p): the appendee's QV_prev is %p, not NULL, so it "
+           "is neither alone nor the head of a list: %s",
+           s['b'], s['q'], s['p'], kClearBoth);
      },
      Without::kReturns,
      [](const Chain &s) { return s.At('p')->link.QV_next == s['q']; }},
@@ -116,9 +147,9 @@ const Violation kViolations[] = {
      [](const Chain &s) { QV_prepend(s['a'], s['p']); },
      [](const Chain &s) {
        return Format(
-           "QV_prepend(%p, %p): the prependee's QV_next is %p, not NULL: it "
-           "is neither alone nor the tail of a list",
-           s['a'], s['p'], s['q']);
+           "QV_prepend(%p, %p): the prependee's QV_next is %p, not NULL, so "
+           "it is neither alone nor the tail of a list: %s",
+           s['a'], s['p'], s['q'], kClearBoth);
      },
      Without::kReturns,
      [](const Chain &s) { return s.At('q')->link.QV_prev == s['p']; }},
@@ -128,8 +159,8 @@ const Violation kViolations[] = {
      [](const Chain &s) {
        return Format(
            "QV_prepend(NULL, %p): the prependee's QV_prev is %p, not NULL: "
-           "onto an empty list it must be alone",
-           s['r'], s['q']);
+           "onto an empty list it must be alone, both links NULL: %s",
+           s['r'], s['q'], kClearBoth);
      },
      Without::kReturns,
      // r is a list of one, yet q still leads to it.
@@ -267,13 +298,360 @@ const Violation kViolations[] = {
      [](const Chain &s) {
        return Format(
            "QV_iterate(%p, ...): the walk goes on to %p, read as the QV_next "
-           "of %p before its visit, but its QV_prev %p has QV_next %p, not "
-           "it: it was taken out during the visit, or a link is broken",
-           s['a'], s['b'], s['a'], s['a'], s['c']);
+           "of %p before its visit, but its QV_next %p has QV_prev %p, not "
+           "it: %s",
+           s['a'], s['b'], s['a'], s['c'], s['a'], kTakenOut);
      },
      Without::kReturns,
      // The walk went on through b after it was dropped, and dropped c.
      [](const Chain &s) { return s.At('a')->link.QV_next == nullptr; }},
+
+    // ---- A dropped head or tail, used on the side it has no neighbour ----
+    // Only the neighbour on the other side, which no longer links back,
+    // shows that the element is off the list.
+    {"InsertLeftOfDroppedHead", "abc x",
+     [](const Chain &s) {
+       QV_drop(s['a']);
+       QV_insert_left(s['a'], s['x']);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_insert_left(%p, %p): its QV_next %p has QV_prev NULL, not it",
+           s['a'], s['x'], s['b']);
+     },
+     Without::kReturns,
+     // x, a, b forwards, yet b is still the head backwards.
+     [](const Chain &s) {
+       return s.At('x')->link.QV_next == s['a'] &&
+              s.At('b')->link.QV_prev == nullptr;
+     }},
+
+    {"InsertRightOfDroppedTail", "abc x",
+     [](const Chain &s) {
+       QV_drop(s['c']);
+       QV_insert_right(s['c'], s['x']);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_insert_right(%p, %p): its QV_prev %p has QV_next NULL, not it",
+           s['c'], s['x'], s['b']);
+     },
+     Without::kReturns,
+     [](const Chain &s) {
+       return s.At('x')->link.QV_prev == s['c'] &&
+              s.At('b')->link.QV_next == nullptr;
+     }},
+
+    {"AppendThroughDroppedTail", "abc x",
+     [](const Chain &s) {
+       QV_drop(s['c']);
+       QV_append(s['c'], s['x']);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_append(%p, %p): the tail %p's QV_prev %p has QV_next NULL, "
+           "not it: it is not on a list",
+           s['c'], s['x'], s['c'], s['b']);
+     },
+     Without::kReturns,
+     // x went behind c, which is on no list: a, b never reach it.
+     [](const Chain &s) {
+       return s.At('c')->link.QV_next == s['x'] &&
+              s.At('b')->link.QV_next == nullptr;
+     }},
+
+    {"PrependThroughDroppedHead", "abc x",
+     [](const Chain &s) {
+       QV_drop(s['a']);
+       QV_prepend(s['a'], s['x']);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_prepend(%p, %p): the head %p's QV_next %p has QV_prev NULL, "
+           "not it: it is not on a list",
+           s['a'], s['x'], s['a'], s['b']);
+     },
+     Without::kReturns,
+     [](const Chain &s) {
+       return s.At('a')->link.QV_prev == s['x'] &&
+              s.At('b')->link.QV_prev == nullptr;
+     }},
+
+    // ---- Both neighbours of an insert, from each side ----
+    {"InsertLeftOfDroppedElement", "abc x",
+     [](const Chain &s) {
+       QV_drop(s['b']);
+       QV_insert_left(s['b'], s['x']);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_insert_left(%p, %p): its QV_prev %p has QV_next %p, not it",
+           s['b'], s['x'], s['a'], s['c']);
+     },
+     Without::kReturns,
+     // b is back on the list forwards only: c still leads back to a.
+     [](const Chain &s) {
+       return s.At('a')->link.QV_next == s['x'] &&
+              s.At('c')->link.QV_prev == s['a'];
+     }},
+
+    {"InsertRightWithBrokenOtherSide", "abc x",
+     [](const Chain &s) {
+       s.At('a')->link.QV_next = s['c'];  // a no longer leads to b
+       QV_insert_right(s['b'], s['x']);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_insert_right(%p, %p): its QV_prev %p has QV_next %p, not it",
+           s['b'], s['x'], s['a'], s['c']);
+     },
+     Without::kReturns,
+     [](const Chain &s) {
+       return s.At('a')->link.QV_next == s['c'] &&
+              s.At('c')->link.QV_prev == s['x'];
+     }},
+
+    {"InsertLeftOperandIntoItself", "ab",
+     [](const Chain &s) { QV_insert_left(s['b'], s['b']); },
+     [](const Chain &s) {
+       return Format(
+           "QV_insert_left(%p, %p): the insertee is the operand itself", s['b'],
+           s['b']);
+     },
+     Without::kReturns,
+     [](const Chain &s) { return s.At('b')->link.QV_prev == s['b']; }},
+
+    {"InsertRightOfItsQvNextAgain", "abc",
+     [](const Chain &s) { QV_insert_right(s['b'], s['c']); },
+     [](const Chain &s) {
+       return Format(
+           "QV_insert_right(%p, %p): the insertee is already the "
+           "operand's QV_next",
+           s['b'], s['c']);
+     },
+     Without::kReturns,
+     [](const Chain &s) { return s.At('c')->link.QV_next == s['c']; }},
+
+    {"InsertRightOfItsQvPrevAgain", "abc",
+     [](const Chain &s) { QV_insert_right(s['b'], s['a']); },
+     [](const Chain &s) {
+       return Format(
+           "QV_insert_right(%p, %p): the insertee is already the "
+           "operand's QV_prev",
+           s['b'], s['a']);
+     },
+     Without::kReturns,
+     // a and b now lead to each other both ways.
+     [](const Chain &s) {
+       return s.At('a')->link.QV_prev == s['b'] &&
+              s.At('b')->link.QV_prev == s['a'];
+     }},
+
+    // ---- Own links: each one self-linked, and both naming one element ----
+    {"SelfLinkedQvPrev", "ab",
+     [](const Chain &s) {
+       s.At('b')->link.QV_prev = s['b'];
+       QV_drop(s['b']);
+     },
+     [](const Chain &s) {
+       return Format("QV_drop(%p): its QV_prev is itself", s['b']);
+     },
+     Without::kReturns,
+     [](const Chain &s) { return s.At('a')->link.QV_next == s['b']; }},
+
+    {"BothLinksNameOneElement", "abc",
+     [](const Chain &s) {
+       s.At('b')->link.QV_prev = s['c'];
+       QV_erase(s['b']);
+     },
+     [](const Chain &s) {
+       return Format("QV_erase(%p): its QV_next and QV_prev are both %p",
+                     s['b'], s['c']);
+     },
+     Without::kReturns,
+     [](const Chain &s) { return s.At('c')->link.QV_next == s['c']; }},
+
+    {"InsertBesideSelfLinkedOperand", "ab x",
+     [](const Chain &s) {
+       s.At('a')->link.QV_prev = s['a'];
+       QV_insert_right(s['a'], s['x']);
+     },
+     [](const Chain &s) {
+       return Format("QV_insert_right(%p, %p): the operand's QV_prev is itself",
+                     s['a'], s['x']);
+     },
+     Without::kReturns,
+     [](const Chain &s) { return s.At('a')->link.QV_prev == s['a']; }},
+
+    // ---- Newcomers of QV_append and QV_prepend, from each side ----
+    {"AppendOntoItself", "a", [](const Chain &s) { QV_append(s['a'], s['a']); },
+     [](const Chain &s) {
+       return Format("QV_append(%p, %p): the appendee is the operand itself",
+                     s['a'], s['a']);
+     },
+     Without::kReturns,
+     [](const Chain &s) { return s.At('a')->link.QV_next == s['a']; }},
+
+    {"PrependOntoItself", "a",
+     [](const Chain &s) { QV_prepend(s['a'], s['a']); },
+     [](const Chain &s) {
+       return Format("QV_prepend(%p, %p): the prependee is the operand itself",
+                     s['a'], s['a']);
+     },
+     Without::kReturns,
+     [](const Chain &s) { return s.At('a')->link.QV_prev == s['a']; }},
+
+    {"AppendeeLinkedToItself", "a x",
+     [](const Chain &s) {
+       s.At('x')->link.QV_next = s['x'];
+       QV_append(s['a'], s['x']);
+     },
+     [](const Chain &s) {
+       return Format("QV_append(%p, %p): the appendee's QV_next is itself",
+                     s['a'], s['x']);
+     },
+     Without::kReturns,
+     // Every walk from a now loops at x.
+     [](const Chain &s) { return s.At('a')->link.QV_next == s['x']; }},
+
+    {"PrependeeLinkedToItself", "a x",
+     [](const Chain &s) {
+       s.At('x')->link.QV_prev = s['x'];
+       QV_prepend(s['a'], s['x']);
+     },
+     [](const Chain &s) {
+       return Format("QV_prepend(%p, %p): the prependee's QV_prev is itself",
+                     s['a'], s['x']);
+     },
+     Without::kReturns,
+     [](const Chain &s) { return s.At('a')->link.QV_prev == s['x']; }},
+
+    // Fresh from malloc(): the kept link NULL, the other one garbage.
+    // Alone means both links NULL; the default build happens to overwrite
+    // the garbage and links it as if it had been cleared.
+    {"AppendeeFreshFromMalloc", "a *x",
+     [](const Chain &s) { QV_append(s['a'], s['x']); },
+     [](const Chain &s) {
+       return Format(
+           "QV_append(%p, %p): the appendee's QV_prev is %p, not NULL, so it "
+           "is neither alone nor the head of a list: %s",
+           s['a'], s['x'], Chain::Stale(), kClearBoth);
+     },
+     Without::kReturns,
+     [](const Chain &s) { return s.At('x')->link.QV_prev == s['a']; }},
+
+    {"PrependeeFreshFromMalloc", "a x*",
+     [](const Chain &s) { QV_prepend(s['a'], s['x']); },
+     [](const Chain &s) {
+       return Format(
+           "QV_prepend(%p, %p): the prependee's QV_next is %p, not NULL, so "
+           "it is neither alone nor the tail of a list: %s",
+           s['a'], s['x'], Chain::Stale(), kClearBoth);
+     },
+     Without::kReturns,
+     [](const Chain &s) { return s.At('x')->link.QV_next == s['a']; }},
+
+    // "Already on the list", reached through a dropped element's links.
+    {"AppendHeadThroughStaleHandle", "abc",
+     [](const Chain &s) {
+       QV_drop(s['a']);  // b is the head now
+       QV_append(s['a'], s['b']);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_append(%p, %p): the appendee is already on the operand's "
+           "list (met walking to its tail)",
+           s['a'], s['b']);
+     },
+     Without::kReturns,
+     [](const Chain &s) { return s.At('c')->link.QV_next == s['b']; }},
+
+    {"PrependTailThroughStaleHandle", "abc",
+     [](const Chain &s) {
+       QV_drop(s['c']);  // b is the tail now
+       QV_prepend(s['c'], s['b']);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_prepend(%p, %p): the prependee is already on the operand's "
+           "list (met walking to its head)",
+           s['c'], s['b']);
+     },
+     Without::kReturns,
+     [](const Chain &s) { return s.At('a')->link.QV_prev == s['b']; }},
+
+    // ---- Cycles placed where they close, from every walk ----
+    {"CycleNotAtHeadInFree", "abcd",
+     [](const Chain &s) {
+       s.At('d')->link.QV_next = s['b'];
+       QV_free(s['a']);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_free(%p): the QV_next links run in a cycle: %p leads back to "
+           "%p",
+           s['a'], s['d'], s['b']);
+     },
+     Without::kCrashes, nullptr},
+
+    // The walk has passed b by then: the cycle is named where it closes,
+    // not where the walk first meets an element twice.
+    {"CycleClosingAheadInIterate", "abcdefgh",
+     [](const Chain &s) {
+       s.At('h')->link.QV_next = s['c'];
+       int visits = 0;
+       QV_iterate(s['a'], &visits, CountVisit);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_iterate(%p, ...): the QV_next links run in a cycle: %p leads "
+           "back to %p",
+           s['a'], s['h'], s['c']);
+     },
+     Without::kLoops, nullptr},
+
+    // Each link agrees both ways around the cycle, so no hop looks broken:
+    // the cycle finder alone stands between the walk and its end, and the
+    // cycle is named by the link into the element met twice, c.
+    {"CycleLinkedBothWaysInIterate", "abcd",
+     [](const Chain &s) {
+       s.At('d')->link.QV_next = s['b'];
+       s.At('b')->link.QV_prev = s['d'];
+       int visits = 0;
+       QV_iterate(s['a'], &visits, CountVisit);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_iterate(%p, ...): the QV_next links run in a cycle: %p leads "
+           "back to %p",
+           s['a'], s['b'], s['c']);
+     },
+     Without::kLoops, nullptr},
+
+    // ---- What QV_iterate's visit function must leave linked ----
+    {"VisitDropsItselfThenTheNext", "abc",
+     [](const Chain &s) { QV_iterate(s['a'], nullptr, DropSelfThenNextVisit); },
+     [](const Chain &s) {
+       return Format(
+           "QV_iterate(%p, ...): the walk goes on to %p, read as the QV_next "
+           "of %p before its visit, but its QV_next %p has QV_prev NULL, not "
+           "it: %s",
+           s['a'], s['b'], s['a'], s['c'], kTakenOut);
+     },
+     Without::kReturns,
+     // b was visited after it was taken out.
+     [](const Chain & /*s*/) { return visited == "abc"; }},
+
+    {"VisitDropsTheTail", "ab",
+     [](const Chain &s) { QV_iterate(s['a'], nullptr, DropNextOfAVisit); },
+     [](const Chain &s) {
+       return Format(
+           "QV_iterate(%p, ...): the walk goes on to %p, read as the QV_next "
+           "of %p before its visit, but its QV_prev %p has QV_next NULL, not "
+           "it: %s",
+           s['a'], s['b'], s['a'], s['a'], kTakenOut);
+     },
+     Without::kReturns, [](const Chain & /*s*/) { return visited == "ab"; }},
 };
 
 bool Checked() {
@@ -349,6 +727,136 @@ TEST_P(ViolationTest, ChecksAbortOrDefaultShowsDamage) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, ViolationTest, ::testing::ValuesIn(kViolations),
                          ParamName());
+
+// ---- What a visit function may do: on either flavour, the same walk ----
+// Valid use must never fire, whatever the visit function links and unlinks
+// as the header allows; on the checked flavour a check that fired would
+// abort the test.
+struct Visiting {
+  std::string seen;  // the names visited, in order
+};
+
+Element *Links(void *element) { return static_cast<Element *>(element); }
+
+// Moves each element, the first time it is visited, two places ahead.
+int32_t MoveTwoAheadVisit(void *element, void *user_pointer) {
+  static_cast<Visiting *>(user_pointer)->seen += NameOf(element);
+  Element *e = Links(element);
+  void *next = e->link.QV_next;
+  if (e->key != 0 || next == nullptr || Links(next)->link.QV_next == nullptr) {
+    return 0;
+  }
+  e->key = 1;
+  QV_drop(e);
+  QV_insert_right(Links(next)->link.QV_next, e);
+  return 0;
+}
+
+// Moves b two places ahead each time it is visited, twenty times: the walk
+// meets b again and again (the cycle finder, one hop a round, among
+// them), each time a revisit to tell from a cycle.
+int32_t MoveBTwoAheadVisit(void *element, void *user_pointer) {
+  static_cast<Visiting *>(user_pointer)->seen += NameOf(element);
+  Element *e = Links(element);
+  void *next = e->link.QV_next;
+  if (e->name != 'b' || e->key == 20 || next == nullptr ||
+      Links(next)->link.QV_next == nullptr) {
+    return 0;
+  }
+  ++e->key;
+  QV_drop(e);
+  QV_insert_right(Links(next)->link.QV_next, e);
+  return 0;
+}
+
+// Visiting a, moves the element after it, b, behind d.
+int32_t MoveNextAheadVisit(void *element, void *user_pointer) {
+  static_cast<Visiting *>(user_pointer)->seen += NameOf(element);
+  if (NameOf(element) == 'a') {
+    void *b = Links(element)->link.QV_next;
+    void *d = Links(Links(b)->link.QV_next)->link.QV_next;
+    QV_drop(b);
+    QV_insert_right(d, b);
+  }
+  return 0;
+}
+
+int32_t DropSelfVisit(void *element, void *user_pointer) {
+  static_cast<Visiting *>(user_pointer)->seen += NameOf(element);
+  if (NameOf(element) == 'b') QV_drop(element);
+  return 0;
+}
+
+// The lone element x of the row's shape, which the visit function links in.
+void *newcomer = nullptr;
+
+int32_t InsertAfterSelfVisit(void *element, void *user_pointer) {
+  static_cast<Visiting *>(user_pointer)->seen += NameOf(element);
+  if (NameOf(element) == 'a') QV_insert_right(element, newcomer);
+  return 0;
+}
+
+int32_t InsertAfterNextVisit(void *element, void *user_pointer) {
+  static_cast<Visiting *>(user_pointer)->seen += NameOf(element);
+  if (NameOf(element) == 'a') {
+    QV_insert_right(Links(element)->link.QV_next, newcomer);
+  }
+  return 0;
+}
+
+int32_t AppendAtTailVisit(void *element, void *user_pointer) {
+  static_cast<Visiting *>(user_pointer)->seen += NameOf(element);
+  if (Links(element)->link.QV_next == nullptr && element != newcomer) {
+    QV_append(element, newcomer);
+  }
+  return 0;
+}
+
+struct LegalVisit {
+  const char *name;
+  const char *shape;  // the walk starts at a; x, if any, is the newcomer
+  QV_visit_function visit;
+  const char *seen;   // what the walk visits
+  const char *after;  // the shape it leaves
+};
+
+void PrintTo(const LegalVisit &v, std::ostream *os) { *os << v.name; }
+
+const LegalVisit kLegalVisits[] = {
+    // Every element is met again after it moved: a check that confirmed
+    // each meeting by walking from the element met to the tail would be
+    // quadratic in this pattern.
+    {"MovesEachTwoAhead", "abcdefghijklmnopqrstuvwxyz", MoveTwoAheadVisit,
+     "abcabcdefdefghighijkljklmnomnopqrpqrstustuvwxvwxyz",
+     "abcdefghijklmnopqrstuvwxyz"},
+    {"MovesOneAheadAgainAndAgain",
+     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", MoveBTwoAheadVisit,
+     "abcdbefbghbijbklbmnbopbqrbstbuvbwxbyzbABbCDbEFbGHbIJbKLbMNbOPbQRSTUVWXYZ",
+     "acdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPbQRSTUVWXYZ"},
+    // The walk goes on from the next element's new place: c and d, which
+    // it passed over, are not visited.
+    {"MovesTheNextAhead", "abcde", MoveNextAheadVisit, "abe", "acdbe"},
+    {"DropsItself", "abc", DropSelfVisit, "abc", "ac"},
+    {"InsertsAfterItself", "abc x", InsertAfterSelfVisit, "abc", "axbc"},
+    {"InsertsFurtherAhead", "abc x", InsertAfterNextVisit, "abxc", "abxc"},
+    {"AppendsWhileOnTail", "ab x", AppendAtTailVisit, "ab", "abx"},
+};
+
+class LegalVisitTest : public ::testing::TestWithParam<LegalVisit> {};
+
+TEST_P(LegalVisitTest, NeverFiresAndVisitsAsTheHeaderSays) {
+  const LegalVisit &v = GetParam();
+  Chain chain(v.shape);
+  const auto before = chain.Snapshot();
+  newcomer = std::strchr(v.shape, 'x') != nullptr ? chain['x'] : nullptr;
+  Visiting visiting;
+  QV_iterate(chain['a'], &visiting, v.visit);
+  EXPECT_EQ(v.seen, visiting.seen);
+  EXPECT_TRUE(chain.Matches(before, v.after));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LegalVisitTest,
+                         ::testing::ValuesIn(kLegalVisits), ParamName());
 
 }  // namespace
 }  // namespace qv_test

@@ -105,6 +105,9 @@ TEST(ViewTest, WalksHeadToTailFromAnyHandleAndBack) {
   EXPECT_EQ('c', (--it)->name);
   EXPECT_EQ('c', (it++)->name);
   EXPECT_EQ('d', it->name);
+  EXPECT_EQ('d', (it--)->name);  // the value before the step, as it++
+  EXPECT_EQ('c', it->name);
+  ++it;
   EXPECT_EQ(v.end(), ++it);
 }
 
