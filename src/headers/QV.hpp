@@ -15,7 +15,7 @@
 //	for (task &t : qv::elements(tail)) {	// head to tail
 //		if (t.priority >= 0) continue;
 //		if (&t == tail)			// the handle must outlive t
-//			tail = static_cast<task *>(t.link.QV_prev);
+//			tail = qv::prev(&t);
 //		qv::erase(&t);			// t itself: fine
 //	}
 //	qv::for_each(tail, [](task &t) { std::printf("%d\n", t.priority); });
@@ -171,6 +171,21 @@ template <typename T>
 T *last(T *handle) {
   detail::require_element_type<T>();
   return static_cast<T *>(QV_get_last(detail::address(handle)));
+}
+
+/// next() - the element after @e on its list; nullptr at the tail.
+/// prev() - the element before @e; nullptr at the head.
+/// @e must not be nullptr. Each reads one link and writes nothing, so @e
+/// may point to const; O(1).
+template <typename T>
+T *next(T *e) {
+  detail::require_element_type<T>();
+  return detail::next(e);
+}
+template <typename T>
+T *prev(T *e) {
+  detail::require_element_type<T>();
+  return detail::prev(e);
 }
 
 /// append() - QV_append(): @e, or the whole list it heads, behind the tail.

@@ -40,6 +40,12 @@ TEST(ViewTest, TypedOperationsAreTheCOperations) {
   EXPECT_EQ(chain.At('a'), qv::first(b));
   EXPECT_EQ(chain.At('c'), qv::last(b));
   EXPECT_EQ(nullptr, qv::first<Element>(nullptr));
+  EXPECT_EQ(chain.At('c'), qv::next(b));
+  EXPECT_EQ(chain.At('a'), qv::prev(b));
+  EXPECT_EQ(nullptr, qv::next(chain.At('c')));
+  EXPECT_EQ(nullptr, qv::prev(chain.At('a')));
+  const Element *const_b = b;
+  EXPECT_EQ(chain.At('c'), qv::next(const_b));
 
   qv::append(b, chain.At('x'));
   qv::prepend(b, chain.At('y'));
