@@ -234,21 +234,70 @@ bool drop(T *e) {
   return QV_drop(e) == 0;
 }
 
+namespace detail {
+
+// free() ends a block, never an object: the operations that release with
+// it take only types whose destructor does nothing.
+template <typename T>
+constexpr void require_free_releases() {
+  static_assert(std::is_trivially_destructible_v<T>,
+                "qv: this operation releases elements with free(), which "
+                "runs no destructor, and this type has one: use "
+                "qv::erase_and_dispose(e, disposer) or "
+                "qv::free_all_and_dispose(handle, disposer), e.g. with "
+                "[](T *t) { delete t; }");
+}
+
+}  // namespace detail
+
 /**
  * erase() - QV_erase(): take @e out of its list and free() it.
+ * Requires: T is trivially destructible (a compile-time error names the
+ *   disposer forms otherwise).
  * Return: true if @e had a neighbour, false if it was alone or nullptr.
  */
 template <typename T>
 bool erase(T *e) {
   detail::require_element<T>();
+  detail::require_free_releases<T>();
   return QV_erase(e) == 0;
 }
 
 /// free_all() - QV_free(): free() every element of @handle's list.
+/// Requires: T is trivially destructible, as for erase().
 template <typename T>
 void free_all(T *handle) {
   detail::require_element<T>();
+  detail::require_free_releases<T>();
   QV_free(handle);
+}
+
+/**
+ * erase_and_dispose() - take @e out of its list, as drop() does, then hand
+ *   it to dispose(T *), which ends its life (delete, a pool's release).
+ * NULL: a nullptr @e disposes of nothing.
+ * Return: true if @e had a neighbour, false if it was alone or nullptr.
+ */
+template <typename T, typename Disposer>
+bool erase_and_dispose(T *e, Disposer dispose) {
+  detail::require_element<T>();
+  const bool had_neighbour = QV_drop(e) == 0;
+  if (e != nullptr) {
+    dispose(e);
+  }
+  return had_neighbour;
+}
+
+/**
+ * free_all_and_dispose() - QV_free_full(): hand every element of @handle's
+ *   list to dispose(T *), head to tail, each after its successor is read.
+ */
+template <typename T, typename Disposer>
+void free_all_and_dispose(T *handle, Disposer dispose) {
+  detail::require_element<T>();
+  QV_free_full(handle, &dispose, [](void *element, void *user_pointer) {
+    (*static_cast<Disposer *>(user_pointer))(static_cast<T *>(element));
+  });
 }
 
 // ---- Views: range-for from the head, or from the tail ----
@@ -636,6 +685,7 @@ void splice(T *at, T *first, T *last) {
 template <typename T, typename Pred>
 T *erase_if(T *handle, Pred pred) {
   detail::require_element<T>();
+  detail::require_free_releases<T>();
   return detail::cast<T>(
       QV_erase_if(handle, detail::context(pred), detail::picks<T, Pred>));
 }
@@ -650,6 +700,7 @@ T *erase_if(T *handle, Pred pred) {
 template <typename T, typename Equal>
 std::size_t unique(T *handle, Equal equal) {
   detail::require_element<T>();
+  detail::require_free_releases<T>();
   return QV_unique(handle, detail::context(equal), detail::differs<T, Equal>);
 }
 

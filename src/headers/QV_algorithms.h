@@ -77,6 +77,9 @@ typedef int32_t (*QV_predicate_function)(const void *element,
  * caller may write, as the readers' results are: through uintptr_t, so that
  * a caller's -Wcast-qual has nothing to say (header.* builds with it). */
 static inline QV_operand *QV_detail_link(const void *element) {
+  /* The integer holds the same pointer, so nothing is lost to the optimizer
+   * that a plain cast would keep. */
+  /* NOLINTNEXTLINE(performance-no-int-to-ptr) */
   return (QV_operand *)(uintptr_t)element;
 }
 
@@ -1026,6 +1029,39 @@ QV_DETAIL_INLINE size_t QV_unique(void *operand, void *user_pointer,
     e = next;
   }
   return released;
+}
+
+/**
+ * QV_dispose_function - what QV_free_full() calls to end an element's life.
+ * @element: the element, already read: the walk has its successor.
+ * @user_pointer: the caller's context, exactly as given to QV_free_full().
+ */
+typedef void (*QV_dispose_function)(void *element, void *user_pointer);
+
+/**
+ * QV_free_full() - release every element of a list with the caller's own
+ *   function, head to tail: for elements that free() alone must not end
+ *   (a pool's blocks, a payload that owns memory).
+ * @operand: any element of the list, or NULL for the empty list.
+ * @user_pointer: handed unchanged to every call of @dispose; may be NULL.
+ * @dispose: called once for each element, after its successor is read.
+ *
+ * Links: none written; the list is gone once it returns.
+ * NULL: a NULL @operand calls nothing.
+ * Requires: @dispose must not touch any other element of the list.
+ * Ownership: each element passes to @dispose, which ends its life.
+ * Cost: one step per element back to the head, then one step and one call
+ *   of @dispose per element; nothing is allocated.
+ * Return: none.
+ */
+QV_DETAIL_INLINE void QV_free_full(void *operand, void *user_pointer,
+                                   QV_dispose_function dispose) {
+  QV_operand *e = QV_detail_head(operand);
+  while (e != NULL) {
+    QV_operand *next = QV_detail_next(e);
+    dispose(e, user_pointer);
+    e = next;
+  }
 }
 
 #ifdef __cplusplus

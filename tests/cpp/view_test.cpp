@@ -366,5 +366,41 @@ TEST(ViewTest, DeclaredNonAggregateAndDerivedElements) {
   EXPECT_EQ(&x, qv::first(&y));
 }
 
+// ---- Elements whose destructor must run ----
+
+// It owns memory: free() alone would leak its name, so erase() and
+// free_all() reject it at compile time (view.rejects.free_runs_no_destructor)
+// and the disposer forms end its life.
+struct Named {
+  QV_operand link;
+  std::string name;
+};
+static_assert(!std::is_trivially_destructible_v<Named>);
+
+TEST(ViewTest, DisposersEndEachElementOnceHeadToTail) {
+  std::string disposed;
+  auto dispose = [&disposed](Named *n) {
+    disposed += n->name;
+    delete n;
+  };
+  Named *a = new Named{{}, "a"};
+  Named *b = new Named{{}, "b"};
+  Named *c = new Named{{}, "c"};
+  qv::append(a, b);
+  qv::append(b, c);
+
+  EXPECT_TRUE(qv::erase_and_dispose(b, dispose));  // a, b, c  ->  a, c
+  EXPECT_EQ("b", disposed);
+  EXPECT_EQ(c, qv::next(a));
+  EXPECT_EQ(a, qv::prev(c));
+  EXPECT_FALSE(qv::erase_and_dispose(static_cast<Named *>(nullptr), dispose));
+  EXPECT_EQ("b", disposed);
+
+  qv::free_all_and_dispose(c, dispose);  // from any handle, head first
+  EXPECT_EQ("bac", disposed);
+  qv::free_all_and_dispose(static_cast<Named *>(nullptr), dispose);
+  EXPECT_EQ("bac", disposed);
+}
+
 }  // namespace
 }  // namespace qv_test
