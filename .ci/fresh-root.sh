@@ -36,29 +36,12 @@ done
 case $scratch in /*) ;; *) scratch="$top/$scratch" ;; esac
 root="$scratch/root"
 
-die() { printf 'FAIL: %s\n' "$*" >&2; exit 1; }
-now() { date +%s; }
+. .ci/roots.sh
 times_file="$scratch/times"
 # Records how long a stage took, for the table printed at the end.
 took() { printf '%s\t%s\n' "$(( $(now) - $2 ))" "$1" >>"$times_file"; }
 
-[ "$(id -u)" -eq 0 ] || die "run as root: the root is made with mmdebstrap --mode=root"
-command -v mmdebstrap >/dev/null 2>&1 || die "needs mmdebstrap (Debian: mmdebstrap)"
-git rev-parse --verify -q HEAD >/dev/null || die "not a git checkout with a commit"
-[ -z "$(git status --porcelain --untracked-files=no)" ] ||
-	echo "note: uncommitted changes are not tried: the root gets the committed HEAD"
-
-# Removes the root, never crossing into anything still mounted inside it.
-remove_root() {
-	[ -e "$root" ] || return 0
-	if awk -v r="$root/" 'index($2 "/", r) == 1 { found = 1 } END { exit !found }' /proc/mounts; then
-		echo "WARNING: something is still mounted under $root; not removing it" >&2
-		return 1
-	fi
-	rm -rf --one-file-system "$root"
-}
-trap 'status=$?; [ "$keep" = yes ] || remove_root || true; exit $status' EXIT
-trap 'exit 130' INT TERM
+require_root_tools tried mmdebstrap
 
 started=$(now)
 t=$(now)

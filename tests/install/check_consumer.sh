@@ -120,7 +120,10 @@ pkg-config)
 		# A system prefix, written out; built here with the prefix this
 		# unpacked tree stands in for.
 		[ "$prefix" != /usr ] || expect_system_flags "$pkgconfig"
-		pkg_config_build "$out" "$root" "--define-variable=prefix=$root"
+		# pkgconf prints a defined value as it is given: its spaces
+		# escaped, as in a .pc file, keep the flags whole.
+		pkg_config_build "$out" "$root" \
+			"--define-variable=prefix=$(printf '%s' "$root" | sed 's/ /\\ /g')"
 		;;
 	*)
 		echo "FAIL: qv.pc's prefix is neither found from its place nor a system one: $prefix" >&2
