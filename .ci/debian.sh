@@ -47,7 +47,7 @@ mkdir -p "$scratch/inside" "$scratch/first" "$scratch/second" "$scratch/logs"
 sh .ci/apt-sources.sh "$suite" >"$scratch/inside/debian.sources"
 grep -q '^Types: deb' "$scratch/inside/debian.sources" || die "this machine's apt sources name no $suite entry"
 git archive --format=tar --prefix=qv/ HEAD >"$scratch/inside/qv.tar"
-version=$(sed -n '1s/^qv (\([^)]*\)) .*/\1/p' debian/changelog)
+version=$(dpkg-parsechangelog -S Version)
 arch=$(dpkg --print-architecture)
 
 # ---- Inside the root: what a packager does, step by step ----

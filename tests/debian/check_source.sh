@@ -27,7 +27,7 @@ major=${version%%.*}
 head -n 1 "$source/debian/libqv1.symbols" | grep -qx "libqv.so.$major libqv$major #MINVER#" ||
 	fail "debian/libqv1.symbols must begin with: libqv.so.$major libqv$major #MINVER#"
 
-latest=$(sed -n '1s/^qv (\([^)]*\)) .*/\1/p' "$source/debian/changelog")
+latest=$(sed -n 's/^qv (\([^)]*\)) .*/\1/p' "$source/debian/changelog" | head -n 1)
 [ "$latest" = "$version" ] ||
 	fail "debian/changelog's latest version is ${latest:-unreadable}; QV.h defines $version"
 [ $status -ne 0 ] || echo "debian/: symbols as exported, changelog at $version"
