@@ -105,7 +105,8 @@ readelf -SW "$debug" | grep -q '\.symtab ' || fail "the debug file holds no symb
 for package in "libqv$major" libqv-dev; do
 	doc="$work/root/usr/share/doc/$package"
 	[ -s "$doc/copyright" ] || fail "$package has no copyright file"
-	gzip -dc "$doc/changelog.gz" | head -n 1 | grep -q "^qv ($version) " ||
+	# Its latest entry, the first after the licence line.
+	gzip -dc "$doc/changelog.gz" | grep -m 1 '^qv (' | grep -q "^qv ($version) " ||
 		fail "$package's changelog does not begin with $version"
 done
 
