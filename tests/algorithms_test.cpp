@@ -359,19 +359,6 @@ TEST_P(AlgorithmsTest, InOrderListsAreOnlyRead) {
 
 // ---- Long lists: merges of long runs, lopsided lengths ----
 
-// One list of these keys in one block, head first: too many elements to
-// name, so they are told apart by address, which grows head to tail.
-std::vector<Element> LongList(const std::vector<int> &keys) {
-  const size_t n = keys.size();
-  std::vector<Element> elements(n);
-  for (size_t i = 0; i < n; ++i) {
-    elements[i].key = keys[i];
-    elements[i].link.QV_prev = i == 0 ? nullptr : &elements[i - 1];
-    elements[i].link.QV_next = i + 1 == n ? nullptr : &elements[i + 1];
-  }
-  return elements;
-}
-
 // Lengths on either side of powers of two, where halving leaves runs one
 // element apart, and between them.
 const int kLongLengths[] = {8191,  8192,  8193,  12289,

@@ -97,18 +97,6 @@ const Form kForms[] = {
 
 void PrintTo(const Form &form, std::ostream *out) { *out << form.name; }
 
-// One list of these keys in one block, head first, told apart by address.
-std::vector<Element> ListOf(const std::vector<int> &keys) {
-  const size_t n = keys.size();
-  std::vector<Element> elements(n);
-  for (size_t i = 0; i < n; ++i) {
-    elements[i].key = keys[i];
-    elements[i].link.QV_prev = i == 0 ? nullptr : &elements[i - 1];
-    elements[i].link.QV_next = i + 1 == n ? nullptr : &elements[i + 1];
-  }
-  return elements;
-}
-
 // The keys: distinct and shuffled, or drawn from few values (many ties).
 std::vector<int> Keys(size_t n, int alphabet, uint32_t seed) {
   std::mt19937 rng(seed);
@@ -132,7 +120,7 @@ struct Worst {
 void SortAndCount(const Form &form, size_t n, int alphabet, uint32_t seed,
                   Worst &worst) {
   const std::vector<int> keys = Keys(n, alphabet, seed);
-  std::vector<Element> items = ListOf(keys);
+  std::vector<Element> items = LongList(keys);
   long comparisons = 0;
   const Element *e = form.sort(&items[seed % n], comparisons);
 
