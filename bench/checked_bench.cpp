@@ -184,5 +184,5 @@ int main(int argc, char **argv) {
   flavours[1] = Load(argv[2]);
   argv[2] = argv[0];
   return Main(argc - 2, argv + 2,
-              {"checked", {16, 1000, 100000}, {"shuffled"}, {}});
+              {"checked", {16, 1000, 100000, 1000000}, {"shuffled"}, {}});
 }

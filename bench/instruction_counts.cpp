@@ -243,6 +243,42 @@ void Loops() {
   measure("reverse_safe.hand", HandReverseSafeSum, true);
 }
 
+// Moves each element, the first time it is visited, three places ahead,
+// as the header allows: the walk then meets every element again after it
+// moved, at a hop of the cycle finder as often as not. A checked walk that
+// paid for each such meeting with a walk of its own would turn quadratic
+// here; the gate holds its count per element at two lengths, ten times
+// apart, to one figure.
+int32_t MoveThreeAhead(void *element, void * /*unused*/) {
+  Item *e = static_cast<Item *>(element);
+  void *target = e;
+  for (int i = 0; i < 3 && target != nullptr; ++i) {
+    target = static_cast<Item *>(target)->link.QV_next;
+  }
+  if (e->payload != 0 || target == nullptr) {
+    return 0;
+  }
+  e->payload = 1;
+  QV_drop(e);
+  QV_insert_right(target, e);
+  return 0;
+}
+
+constexpr size_t kShortMoves = 1000;
+constexpr size_t kLongMoves = 10000;
+
+void MovesAhead() {
+  for (const size_t n : {kShortMoves, kLongMoves}) {
+    QvList list(n, false);
+    for (Item &item : list.storage) item.payload = 0;
+    QV_iterate(list.head, nullptr, MoveThreeAhead);  // binds the entries
+    for (Item &item : list.storage) item.payload = 0;
+    void *head = QV_get_first(list.head);  // wherever the moves left it
+    Measure(n == kShortMoves ? "move_ahead.short" : "move_ahead.long",
+            [&] { QV_iterate(head, nullptr, MoveThreeAhead); });
+  }
+}
+
 }  // namespace
 }  // namespace qv_bench
 
@@ -253,8 +289,11 @@ int main() {
   qv_bench::Releases();
   qv_bench::AppendsThroughHead();
   qv_bench::Loops();
+  qv_bench::MovesAhead();
   // Read by instruction_gate.sh to turn loop totals into per-call figures.
   std::printf("calls %zu\n", qv_bench::kCalls);
   std::printf("extra_elements %zu\n", qv_bench::kExtraElements);
+  std::printf("short_moves %zu\n", qv_bench::kShortMoves);
+  std::printf("long_moves %zu\n", qv_bench::kLongMoves);
   return 0;
 }

@@ -209,10 +209,10 @@ void place_on_cycle(const void *element, Way way, const void **entry,
 
 void Walk::Met(const Call &call, const void *newcomer, const void *start,
                Way way, const void *element, unsigned long length) {
-  const CallText c = text_of(call);
   if (element == newcomer) {
     const bool append = way == Way::kNext;
-    fail(c, "the %s is already on the operand's list (met walking to its %s)",
+    fail(text_of(call),
+         "the %s is already on the operand's list (met walking to its %s)",
          append ? "appendee" : "prependee", append ? "tail" : "head");
   }
   const void *entry = nullptr;
@@ -221,7 +221,7 @@ void Walk::Met(const Call &call, const void *newcomer, const void *start,
     // No visit function runs: every meeting is a cycle, and nothing was
     // released, so it is placed from where the walk started.
     find_cycle(start, way, &entry, &closer);
-    fail_cycle(c, way, entry, closer);
+    fail_cycle(text_of(call), way, entry, closer);
   }
   // Only QV_iterate's visit function can link an element in again ahead:
   // a meeting is a cycle when the links from the element met come back to
@@ -230,7 +230,7 @@ void Walk::Met(const Call &call, const void *newcomer, const void *start,
   // it took up to twice `length`.
   if (comes_back(element, way, 2 * length)) {
     place_on_cycle(element, way, &entry, &closer);
-    fail_cycle(c, way, entry, closer);
+    fail_cycle(text_of(call), way, entry, closer);
   }
 }
 

@@ -228,12 +228,13 @@ inline void Iterate(const Call &call, QV_visit_function user_function) {
 // The walk goes on from the successor it read before the visit, which the
 // visit function must leave linked. The visited element is not read: the
 // visit function may have released it. When the successor still names it
-// as QV_prev and its own QV_next (which the walk reads next) links back,
-// that is so; anything else, a visit that took its element out or linked
-// others in, is judged out of line.
+// as QV_prev and `after`, the successor's QV_next that the walk goes on
+// with, links back, that is so; anything else, a visit that took its
+// element out or linked others in, is judged out of line. The walk hands
+// over `after` rather than the check reading it again, so that the checked
+// loop loads each link once.
 inline void Visited(const Call &call, const QV_operand *visited,
-                    const QV_operand *successor) {
-  const QV_operand *after = as_links(successor->QV_next);
+                    const QV_operand *successor, const QV_operand *after) {
   if (__builtin_expect(
           static_cast<long>(successor->QV_prev != visited || after == nullptr ||
                             after->QV_prev != successor),
@@ -272,7 +273,8 @@ inline void Free(const Call& /*call*/, const QV_operand* /*head*/) {}
 inline void Iterate(const Call& /*call*/, QV_visit_function /*user_function*/) {
 }
 inline void Visited(const Call& /*call*/, const QV_operand* /*visited*/,
-                    const QV_operand* /*successor*/) {}
+                    const QV_operand* /*successor*/,
+                    const QV_operand* /*after*/) {}
 
 inline void Hop(Walk& /*walk*/, const void* /*element*/) {}
 

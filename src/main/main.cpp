@@ -260,22 +260,26 @@ void QV_iterate(void *operand, void *user_pointer,
   // by both tests of leaving, so that the one taken branch is the jump back:
   // one per two elements. The instruction gate holds the loop at the plain
   // control loop's count per element visited, 12.
+  // Each successor is read before the call on the element before it: the
+  // visit function may drop or erase that element.
+  QV_operand *oper_next = as_operand(cur_oper->QV_next);
   for (;;) {
-    // Read before the call: the visit function may drop or erase cur_oper.
-    QV_operand *oper_next = as_operand(cur_oper->QV_next);
     if (user_function(cur_oper, user_pointer) == -1 || oper_next == nullptr) {
       return;
     }
-    qv_check::Visited(call, cur_oper, oper_next);
+    QV_operand *after = as_operand(oper_next->QV_next);
+    qv_check::Visited(call, cur_oper, oper_next, after);
     // One hop of the cycle finder a round finds any cycle all the same, at
     // half the cost per element (Walk::Met confirms over twice the hops).
     qv_check::Hop(walk, oper_next);
-    cur_oper = as_operand(oper_next->QV_next);
-    if (user_function(oper_next, user_pointer) == -1 || cur_oper == nullptr) {
+    if (user_function(oper_next, user_pointer) == -1 || after == nullptr) {
       return;
     }
     // The hops alternate registers: oper_next is the element just visited.
-    qv_check::Visited(call, oper_next, cur_oper);
+    cur_oper = after;
+    QV_operand *visited = oper_next;
+    oper_next = as_operand(cur_oper->QV_next);
+    qv_check::Visited(call, visited, cur_oper, oper_next);
   }
 }
 
