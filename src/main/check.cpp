@@ -3,15 +3,22 @@
 // elements that the call's contract says are linked: those the call itself
 // reads or writes, the neighbours of the elements it writes through, and
 // the elements ahead of QV_iterate's walk. Of the newcomer of QV_append or
-// QV_prepend only the values of its own links are read, never the memory
-// they name: a stale link may name an element released long ago, and one
-// fresh from malloc() names nothing. A broken rule is reported on one line
-// of standard error, and abort() leaves the caller's stack to a core file
-// or a debugger.
+// QV_prepend the checks read only the values of its own links, never the
+// memory they name: a stale link may name an element released long ago,
+// and one fresh from malloc() names nothing. Only once a newcomer is
+// rejected does its report ask the kernel for the one word that tells a
+// newcomer still on a list from a stale one (links_back()). A broken rule is
+// reported on one line of standard error, and abort() leaves the caller's stack
+// to a core file or a debugger.
 #include "check.hpp"
+
+#include <sys/uio.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdarg>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -265,6 +272,68 @@ void InsertFailed(const Call &call, Way way) {
   std::abort();
 }
 
+// What the element a newcomer's kept-over link names says of it, for the
+// report alone: whether it still links back, so that the newcomer is on a
+// list yet, or not, so that the link is stale (QV_drop() leaves both) or
+// garbage. That element may be a block released long ago, or memory no
+// longer mapped, so the word is read by the kernel, which reports such
+// memory as unreadable rather than faulting, and the value is only
+// compared.
+enum class Back { kLinks, kDoesNot, kUnknown };
+
+// One word of this process's memory, as the kernel reads it.
+bool read_word(const void *address, const void **value) {
+  iovec local{value, sizeof *value};
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): read, not written
+  iovec remote{const_cast<void *>(address), sizeof *value};
+  return process_vm_readv(getpid(), &local, 1, &remote, 1, 0) ==
+         static_cast<ssize_t>(sizeof *value);
+}
+
+Back links_back(const void *neighbour, Way way, const void *newcomer) {
+  const std::size_t offset = way == Way::kNext ? offsetof(QV_operand, QV_next)
+                                               : offsetof(QV_operand, QV_prev);
+  const void *value = nullptr;
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): an address, never dereferenced
+  const void *word = reinterpret_cast<const void *>(
+      reinterpret_cast<std::uintptr_t>(neighbour) + offset);
+  if (read_word(word, &value)) {
+    return value == newcomer ? Back::kLinks : Back::kDoesNot;
+  }
+  // Nothing mapped there, unless the call fails everywhere (a sandbox that
+  // forbids it): then the question stays open.
+  const void *own = &value;
+  return read_word(&own, &value) ? Back::kDoesNot : Back::kUnknown;
+}
+
+// The end of a newcomer's rejection: what to do, once it is known why its
+// link `way` (which must be NULL) names `neighbour`.
+[[noreturn]] void fail_newcomer(const CallText &c, const char *rule,
+                                const void *newcomer, const void *neighbour,
+                                Way way) {
+  const Way back = way == Way::kNext ? Way::kPrev : Way::kNext;
+  switch (links_back(neighbour, back, newcomer)) {
+    case Back::kLinks:
+      fail(c,
+           "%s: it is still on a list, where %s links to it as its %s: take "
+           "it off that list (QV_drop), and clear both links before linking "
+           "it (calloc, or set them to NULL)",
+           rule, at(neighbour).s.data(), name_of(back));
+    case Back::kDoesNot:
+      fail(c,
+           "%s: %s does not link back to it, so the link is stale (QV_drop "
+           "leaves both) or garbage: clear both links before linking it "
+           "(calloc, or set them to NULL)",
+           rule, at(neighbour).s.data());
+    case Back::kUnknown:
+      break;
+  }
+  fail(c,
+       "%s: take it off any list it is on, and clear both links before "
+       "linking it (calloc, or set them to NULL)",
+       rule);
+}
+
 void AppendFailed(const Call &call) {
   const CallText c = text_of(call);
   const QV_operand *new_oper = as_operand(call.other);
@@ -275,11 +344,12 @@ void AppendFailed(const Call &call) {
     fail(c, "the appendee's QV_next is itself");
   }
   if (new_oper->QV_prev != nullptr) {
-    fail(c,
-         "the appendee's QV_prev is %s, not NULL, so it is neither alone nor "
-         "the head of a list: take it off any list it is on, and clear both "
-         "links before linking it (calloc, or set them to NULL)",
-         at(new_oper->QV_prev).s.data());
+    std::array<char, 160> rule{};
+    (void)std::snprintf(rule.data(), rule.size(),
+                        "the appendee's QV_prev is %s, not NULL, so it is "
+                        "neither alone nor the head of a list",
+                        at(new_oper->QV_prev).s.data());
+    fail_newcomer(c, rule.data(), new_oper, new_oper->QV_prev, Way::kPrev);
   }
   fail(c, "the appendee is the operand itself");
 }
@@ -290,22 +360,22 @@ void PrependFailed(const Call &call) {
   if (new_oper->QV_prev == new_oper) {
     fail(c, "the prependee's QV_prev is itself");
   }
+  std::array<char, 160> rule{};
   if (new_oper->QV_next != nullptr) {
-    fail(c,
-         "the prependee's QV_next is %s, not NULL, so it is neither alone "
-         "nor the tail of a list: take it off any list it is on, and clear "
-         "both links before linking it (calloc, or set them to NULL)",
-         at(new_oper->QV_next).s.data());
+    (void)std::snprintf(rule.data(), rule.size(),
+                        "the prependee's QV_next is %s, not NULL, so it is "
+                        "neither alone nor the tail of a list",
+                        at(new_oper->QV_next).s.data());
+    fail_newcomer(c, rule.data(), new_oper, new_oper->QV_next, Way::kNext);
   }
   // Onto the empty list both links become NULL: a list ending in the
   // prependee would be left pointing at a list of one.
   if (call.operand == nullptr && new_oper->QV_prev != nullptr) {
-    fail(c,
-         "the prependee's QV_prev is %s, not NULL: onto an empty list it "
-         "must be alone, both links NULL: take it off any list it is on, "
-         "and clear both links before linking it (calloc, or set them to "
-         "NULL)",
-         at(new_oper->QV_prev).s.data());
+    (void)std::snprintf(rule.data(), rule.size(),
+                        "the prependee's QV_prev is %s, not NULL: onto an "
+                        "empty list it must be alone, both links NULL",
+                        at(new_oper->QV_prev).s.data());
+    fail_newcomer(c, rule.data(), new_oper, new_oper->QV_prev, Way::kPrev);
   }
   fail(c, "the prependee is the operand itself");
 }

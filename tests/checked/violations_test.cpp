@@ -8,6 +8,7 @@
 #include <QV.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -58,10 +59,35 @@ int32_t DropNextVisit(void *element, void * /*user_pointer*/) {
   return 0;
 }
 
-// The advice that ends every rejection of a newcomer's stale link.
-const char kClearBoth[] =
-    "take it off any list it is on, and clear both links before linking it "
-    "(calloc, or set them to NULL)";
+// How the rejection of a newcomer whose link must be NULL ends: it is
+// still on a list, whose `neighbour` links to it as its `link`...
+std::string StillOn(const void *neighbour, const char *link) {
+  return Format(
+      "it is still on a list, where %p links to it as its %s: take it off "
+      "that list (QV_drop), and clear both links before linking it (calloc, "
+      "or set them to NULL)",
+      neighbour, link);
+}
+// ... or the element its link names does not link back.
+std::string StaleLink(const void *neighbour) {
+  return Format(
+      "%p does not link back to it, so the link is stale (QV_drop leaves "
+      "both) or garbage: clear both links before linking it (calloc, or set "
+      "them to NULL)",
+      neighbour);
+}
+
+// An address where nothing is mapped: a page mapped, then unmapped.
+void *Unmapped() {
+  static void *const page = [] {
+    const long size = sysconf(_SC_PAGESIZE);
+    void *p = mmap(nullptr, static_cast<size_t>(size), PROT_NONE,
+                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    munmap(p, static_cast<size_t>(size));
+    return p;
+  }();
+  return page;
+}
 // What ends every report of QV_iterate's successor no longer linked.
 const char kTakenOut[] =
     "it was taken out during the visit, or a link is broken";
@@ -123,7 +149,7 @@ const Violation kViolations[] = {
        return Format(
            "QV_append(%p, %p): the appendee's QV_prev is %p, not NULL, so it "
            "is neither alone nor the head of a list: %s",
-           s['a'], s['q'], s['p'], kClearBoth);
+           s['a'], s['q'], s['p'], StillOn(s['p'], "QV_next").c_str());
      },
      Without::kReturns,
      // q now sits in two lists: p still leads to it.
@@ -138,7 +164,7 @@ const Violation kViolations[] = {
        return Format(
            "QV_append(%p, %p): the appendee's QV_prev is %p, not NULL, so it "
            "is neither alone nor the head of a list: %s",
-           s['b'], s['q'], s['p'], kClearBoth);
+           s['b'], s['q'], s['p'], StillOn(s['p'], "QV_next").c_str());
      },
      Without::kReturns,
      [](const Chain &s) { return s.At('p')->link.QV_next == s['q']; }},
@@ -149,7 +175,7 @@ const Violation kViolations[] = {
        return Format(
            "QV_prepend(%p, %p): the prependee's QV_next is %p, not NULL, so "
            "it is neither alone nor the tail of a list: %s",
-           s['a'], s['p'], s['q'], kClearBoth);
+           s['a'], s['p'], s['q'], StillOn(s['q'], "QV_prev").c_str());
      },
      Without::kReturns,
      [](const Chain &s) { return s.At('q')->link.QV_prev == s['p']; }},
@@ -160,7 +186,7 @@ const Violation kViolations[] = {
        return Format(
            "QV_prepend(NULL, %p): the prependee's QV_prev is %p, not NULL: "
            "onto an empty list it must be alone, both links NULL: %s",
-           s['r'], s['q'], kClearBoth);
+           s['r'], s['q'], StillOn(s['q'], "QV_next").c_str());
      },
      Without::kReturns,
      // r is a list of one, yet q still leads to it.
@@ -535,7 +561,7 @@ const Violation kViolations[] = {
        return Format(
            "QV_append(%p, %p): the appendee's QV_prev is %p, not NULL, so it "
            "is neither alone nor the head of a list: %s",
-           s['a'], s['x'], Chain::Stale(), kClearBoth);
+           s['a'], s['x'], Chain::Stale(), StaleLink(Chain::Stale()).c_str());
      },
      Without::kReturns,
      [](const Chain &s) { return s.At('x')->link.QV_prev == s['a']; }},
@@ -546,10 +572,57 @@ const Violation kViolations[] = {
        return Format(
            "QV_prepend(%p, %p): the prependee's QV_next is %p, not NULL, so "
            "it is neither alone nor the tail of a list: %s",
-           s['a'], s['x'], Chain::Stale(), kClearBoth);
+           s['a'], s['x'], Chain::Stale(), StaleLink(Chain::Stale()).c_str());
      },
      Without::kReturns,
      [](const Chain &s) { return s.At('x')->link.QV_next == s['a']; }},
+
+    // Dropped from another list: its links still name its old neighbours,
+    // which no longer link back.
+    {"AppendDroppedFromAnotherList", "a pqr",
+     [](const Chain &s) {
+       QV_drop(s['q']);
+       QV_append(s['a'], s['q']);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_append(%p, %p): the appendee's QV_prev is %p, not NULL, so it "
+           "is neither alone nor the head of a list: %s",
+           s['a'], s['q'], s['p'], StaleLink(s['p']).c_str());
+     },
+     Without::kReturns,
+     // q's own list is left alone, but q now leads from a into r.
+     [](const Chain &s) { return s.At('q')->link.QV_next == s['r']; }},
+
+    {"PrependDroppedFromAnotherList", "a pqr",
+     [](const Chain &s) {
+       QV_drop(s['q']);
+       QV_prepend(s['a'], s['q']);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_prepend(%p, %p): the prependee's QV_next is %p, not NULL, so "
+           "it is neither alone nor the tail of a list: %s",
+           s['a'], s['q'], s['r'], StaleLink(s['r']).c_str());
+     },
+     Without::kReturns,
+     [](const Chain &s) { return s.At('q')->link.QV_prev == s['p']; }},
+
+    // A link into memory that is not mapped: the report reads nothing
+    // there that could fault.
+    {"AppendeeLinkIntoUnmappedMemory", "a x",
+     [](const Chain &s) {
+       s.At('x')->link.QV_prev = Unmapped();
+       QV_append(s['a'], s['x']);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_append(%p, %p): the appendee's QV_prev is %p, not NULL, so it "
+           "is neither alone nor the head of a list: %s",
+           s['a'], s['x'], Unmapped(), StaleLink(Unmapped()).c_str());
+     },
+     Without::kReturns,
+     [](const Chain &s) { return s.At('x')->link.QV_prev == s['a']; }},
 
     // "Already on the list", reached through a dropped element's links.
     {"AppendHeadThroughStaleHandle", "abc",
