@@ -149,11 +149,14 @@ inline const QV_operand *as_links(const void *element) {
   return static_cast<const QV_operand *>(element);
 }
 
-// Not linked to itself, and not with both links naming one element.
+// Whether both links name one element: a ring of one (both name the
+// element itself) or of two, whose neighbours link back as a sound list's
+// would. A single link to itself needs no test of its own where the
+// neighbours are checked too: that neighbour is the element itself, whose
+// other link does not name it. The report (check_own_links) names either.
 inline bool OwnLinksBroken(const QV_operand *oper) {
   const void *next = oper->QV_next;
-  const void *prev = oper->QV_prev;
-  return next == oper || prev == oper || (next != nullptr && next == prev);
+  return next != nullptr && next == oper->QV_prev;
 }
 
 // QV_drop and QV_erase: the call's operand, about to be taken out.
