@@ -88,9 +88,7 @@ class Brent {
 // not be met either. The call is held by value and handed on as a copy
 // (ForReport) only on the cold path that reports, so that the walk never
 // escapes: the compiler keeps what the hot path needs in registers and
-// builds the call in memory only to report it (the checked QV_append
-// through the tail: 42 instructions a call where a call held by address
-// took 47). Only QV_iterate's visit
+// builds the call in memory only to report it. Only QV_iterate's visit
 // function can link an element in again further ahead, so only there is a
 // meeting confirmed before it is reported: by walking as many hops from the met
 // element as the meeting took. Each confirmation costs at most the hops since
@@ -105,6 +103,15 @@ class Walk {
         start_(start),
         brent_(start),
         way_(way) {}
+
+  // A hop that the cycle finder skips: a walk that hops once in two still
+  // meets any cycle (the elements it samples run in a cycle too), but
+  // every element is compared with the newcomer.
+  void Step(const void *element) {
+    if (__builtin_expect(static_cast<long>(element == newcomer_), 0L) != 0L) {
+      Met(ForReport(call_), newcomer_, start_, way_, element, 0);
+    }
+  }
 
   void Hop(const void *element) {
     if (__builtin_expect(
@@ -132,6 +139,7 @@ class Walk {
 };
 
 inline void Hop(Walk &walk, const void *element) { walk.Hop(element); }
+inline void Step(Walk &walk, const void *element) { walk.Step(element); }
 
 // Each check below is inline and only compares; a broken rule goes to the
 // matching *Failed function in check.cpp, which finds the rule to name.
@@ -282,6 +290,7 @@ inline void Visited(const Call& /*call*/, const QV_operand* /*visited*/,
                     const QV_operand* /*after*/) {}
 
 inline void Hop(Walk& /*walk*/, const void* /*element*/) {}
+inline void Step(Walk& /*walk*/, const void* /*element*/) {}
 
 #endif
 

@@ -55,8 +55,10 @@ inline void make_lone(QV_operand *oper) {
 // The walks behind QV_get_first and QV_get_last, for every operation that
 // needs an end. Two hops per round, alternating registers: each hop is one
 // load, one test and one branch, with no register copy on the dependent
-// chain. The instruction gate holds both walks within 1.02 of the plain
-// inline loop, and QV_append through the tail at 17 per call.
+// chain. The checked build's cycle finder takes one of the two, which finds
+// any cycle all the same; the other is only compared with a newcomer. The
+// instruction gate holds both walks within 1.02 of the plain inline loop, and
+// QV_append through the tail at 17 per call.
 inline QV_operand *first_of(QV_operand *cur_oper, qv_check::Walk &walk) {
   for (;;) {
     QV_operand *oper_prev = as_operand(cur_oper->QV_prev);
@@ -68,7 +70,7 @@ inline QV_operand *first_of(QV_operand *cur_oper, qv_check::Walk &walk) {
     if (cur_oper == nullptr) {
       return oper_prev;
     }
-    qv_check::Hop(walk, cur_oper);
+    qv_check::Step(walk, cur_oper);
   }
 }
 
@@ -83,7 +85,7 @@ inline QV_operand *last_of(QV_operand *cur_oper, qv_check::Walk &walk) {
     if (cur_oper == nullptr) {
       return oper_next;
     }
-    qv_check::Hop(walk, cur_oper);
+    qv_check::Step(walk, cur_oper);
   }
 }
 
