@@ -53,7 +53,7 @@ while [ "$i" -le "$runs" ]; do
 		--seed="$i" --data="$work/qv.$i.dat" >"$work/qv.$i.md"
 	echo "paired run $i of $runs: the checked flavour..."
 	pin "$build/bench/qv_checked_bench" "$build/libqv.so.1" "$build/checked/libqv.so.1" \
-		--paired --rounds="$rounds" --seed="$i" --data="$work/checked.$i.dat" >"$work/checked.$i.md"
+		--paired --rounds="$rounds" --large-rounds="$large" --seed="$i" --data="$work/checked.$i.dat" >"$work/checked.$i.md"
 	i=$((i + 1))
 done
 echo "paired run: the sorts..."
