@@ -348,7 +348,11 @@ class Harness : qv_fuzz::Pool<Element, kSlots> {
     Element *head = nullptr;
     Released(
         [&] {
-          if (typed) {
+          if (typed && full) {
+            head = qv::erase_if_and_dispose(
+                At(x), [&picks](const Element &e) { return Picked(e, picks); },
+                Dispose);
+          } else if (typed) {
             head = qv::erase_if(
                 At(x), [&picks](const Element &e) { return Picked(e, picks); });
           } else if (full) {
@@ -422,10 +426,13 @@ class Harness : qv_fuzz::Pool<Element, kSlots> {
     size_t count = 0;
     Released(
         [&] {
-          if (typed) {
-            count = qv::unique(At(x), [](const Element &a, const Element &b) {
-              return a.key == b.key;
-            });
+          auto same = [](const Element &a, const Element &b) {
+            return a.key == b.key;
+          };
+          if (typed && full) {
+            count = qv::unique_and_dispose(At(x), same, Dispose);
+          } else if (typed) {
+            count = qv::unique(At(x), same);
           } else if (full) {
             count = QV_unique_full(
                 At(x), nullptr, CompareKeys,

@@ -7,7 +7,7 @@
 // for element, with every link of every element as the picture says.
 // Splice and reverse run on every run of every arrangement of up to six
 // elements into one list or two, erase_if on every pattern of picks up to
-// eight elements, with free() recorded.
+// eight elements, with free() recorded, and with a disposer of the caller's.
 #include <QV_algorithms.h>
 #include <gtest/gtest.h>
 
@@ -383,6 +383,12 @@ const DisposingForm kDisposingForms[] = {
              Dispose(static_cast<Element *>(e),
                      *static_cast<Picks *>(user_pointer));
            }));
+     }},
+    {"Cxx",
+     [](Element *h, Picks &p) {
+       return qv::erase_if_and_dispose(
+           h, [&p](const Element &e) { return Pick(e, p); },
+           [&p](Element *e) { Dispose(e, p); });
      }},
 };
 
