@@ -3,8 +3,9 @@
 // input is a sequence of operations over a pool of eight element slots,
 // mixing the ten operations of QV.h (so that lists of every shape, lone
 // elements and elements taken out appear) with sort, merge, insert_sorted,
-// reverse, splice, erase_if and unique, and reading every list with the
-// loops, length, contains and check. Each runs on the real elements and on the
+// reverse, splice, erase_if and unique (each also with a disposer of the
+// caller's), and reading every list with the loops, length, contains and
+// check. Each runs on the real elements and on the
 // sequence model in lockstep; after every step every link, result and release
 // must agree. Inputs that would break a caller's limit are skipped, so every
 // failure is the library's.
@@ -87,7 +88,7 @@ class Harness : qv_fuzz::Pool<Element, kSlots> {
         break;
       case 10:
         if ((op & 0x40) != 0) {
-          Unique(x, typed);
+          Unique(x, typed, (op & 0x20) != 0);
         } else {
           InsertSorted(x, y, typed);
         }
@@ -103,7 +104,7 @@ class Harness : qv_fuzz::Pool<Element, kSlots> {
         Splice(x, y, in.Slot(), typed);
         break;
       case 15:
-        EraseIf(x, in.Byte(), typed);
+        EraseIf(x, in.Byte(), typed, (op & 0x40) != 0);
         break;
     }
     Check();
@@ -322,7 +323,18 @@ class Harness : qv_fuzz::Pool<Element, kSlots> {
     return (p.mask >> e.slot & 1u) != 0;
   }
 
-  void EraseIf(int x, uint8_t mask, bool typed) {
+  // A disposer of the caller's finds the element already out of the list,
+  // and frees it, so that the recorder sees what free() alone would.
+  static void Dispose(Element *e) {
+    const auto *prev = static_cast<const Element *>(e->link.QV_prev);
+    const auto *next = static_cast<const Element *>(e->link.QV_next);
+    if ((prev != nullptr && prev->link.QV_next == e) ||
+        (next != nullptr && next->link.QV_prev == e))
+      Fault("disposed of an element still linked");
+    std::free(e);
+  }
+
+  void EraseIf(int x, uint8_t mask, bool typed, bool full) {
     if (x >= 0 && !Linked(x)) return;
     Picks picks{mask, {}};
     picks.asked.reserve(kSlots);
@@ -336,9 +348,21 @@ class Harness : qv_fuzz::Pool<Element, kSlots> {
     Element *head = nullptr;
     Released(
         [&] {
-          if (typed) {
+          if (typed && full) {
+            head = qv::erase_if_and_dispose(
+                At(x), [&picks](const Element &e) { return Picked(e, picks); },
+                Dispose);
+          } else if (typed) {
             head = qv::erase_if(
                 At(x), [&picks](const Element &e) { return Picked(e, picks); });
+          } else if (full) {
+            head = static_cast<Element *>(QV_erase_if_full(
+                At(x), &picks,
+                [](const void *e, void *user_pointer) -> int32_t {
+                  return Picked(*static_cast<const Element *>(e),
+                                *static_cast<Picks *>(user_pointer));
+                },
+                [](void *e, void *) { Dispose(static_cast<Element *>(e)); }));
           } else {
             head = static_cast<Element *>(QV_erase_if(
                 At(x), &picks,
@@ -389,7 +413,7 @@ class Harness : qv_fuzz::Pool<Element, kSlots> {
       Fault("insert_sorted returned the wrong head");
   }
 
-  void Unique(int x, bool typed) {
+  void Unique(int x, bool typed, bool full) {
     if (x >= 0 && !Linked(x)) return;
     std::vector<int> kept;
     std::vector<int> released;
@@ -402,11 +426,20 @@ class Harness : qv_fuzz::Pool<Element, kSlots> {
     size_t count = 0;
     Released(
         [&] {
-          count = typed ? qv::unique(At(x),
-                                     [](const Element &a, const Element &b) {
-                                       return a.key == b.key;
-                                     })
-                        : QV_unique(At(x), nullptr, CompareKeys);
+          auto same = [](const Element &a, const Element &b) {
+            return a.key == b.key;
+          };
+          if (typed && full) {
+            count = qv::unique_and_dispose(At(x), same, Dispose);
+          } else if (typed) {
+            count = qv::unique(At(x), same);
+          } else if (full) {
+            count = QV_unique_full(
+                At(x), nullptr, CompareKeys,
+                [](void *e, void *) { Dispose(static_cast<Element *>(e)); });
+          } else {
+            count = QV_unique(At(x), nullptr, CompareKeys);
+          }
         },
         released);
     if (count != released.size()) Fault("unique counted wrong");

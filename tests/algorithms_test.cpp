@@ -7,7 +7,7 @@
 // for element, with every link of every element as the picture says.
 // Splice and reverse run on every run of every arrangement of up to six
 // elements into one list or two, erase_if on every pattern of picks up to
-// eight elements, with free() recorded.
+// eight elements, with free() recorded, and with a disposer of the caller's.
 #include <QV_algorithms.h>
 #include <gtest/gtest.h>
 
@@ -305,11 +305,12 @@ TEST_P(AlgorithmsTest, ReverseTurnsOnlyItsOwnList) {
   });
 }
 
-TEST_P(AlgorithmsTest, EraseIfReleasesThePicksHeadToTail) {
-  const Form &form = GetParam();
+// Every pattern of picks up to eight elements, from every handle: the picks
+// are released head to tail, each asked about once, on a sound list.
+void ExpectEraseIfReleasesPicks(Element *(*erase_if)(Element *, Picks &)) {
   {
     Picks none{nullptr, 0, {}};
-    EXPECT_EQ(nullptr, form.erase_if(nullptr, none));
+    EXPECT_EQ(nullptr, erase_if(nullptr, none));
     EXPECT_TRUE(none.asked.empty());
   }
   for (int n = 1; n <= 8; ++n) {
@@ -327,7 +328,7 @@ TEST_P(AlgorithmsTest, EraseIfReleasesThePicksHeadToTail) {
         Element *head = nullptr;
         {
           FreeRecorder recorder;
-          head = form.erase_if(At(chain, handle), picks);
+          head = erase_if(At(chain, handle), picks);
           freed = recorder.Stop();
         }
         const std::string released = chain.Release(freed);
@@ -342,6 +343,63 @@ TEST_P(AlgorithmsTest, EraseIfReleasesThePicksHeadToTail) {
     }
   }
 }
+
+TEST_P(AlgorithmsTest, EraseIfReleasesThePicksHeadToTail) {
+  ExpectEraseIfReleasesPicks(GetParam().erase_if);
+}
+
+// ---- erase_if with a disposer of the caller's ----
+
+// A disposer that finds the element out of the list, and frees it, so
+// that the recorder sees the same releases as for free() itself.
+void Dispose(Element *e, Picks &p) {
+  const auto *prev = static_cast<const Element *>(e->link.QV_prev);
+  const auto *next = static_cast<const Element *>(e->link.QV_next);
+  if ((prev != nullptr && prev->link.QV_next == e) ||
+      (next != nullptr && next->link.QV_prev == e))
+    p.sound = false;
+  std::free(e);
+}
+
+struct DisposingForm {
+  const char *name;
+  Element *(*erase_if)(Element *handle, Picks &picks);
+};
+
+void PrintTo(const DisposingForm &form, std::ostream *out) {
+  *out << form.name;
+}
+
+const DisposingForm kDisposingForms[] = {
+    {"C",
+     [](Element *h, Picks &p) {
+       return static_cast<Element *>(QV_erase_if_full(
+           h, &p,
+           [](const void *e, void *user_pointer) -> int32_t {
+             return Pick(*static_cast<const Element *>(e),
+                         *static_cast<Picks *>(user_pointer));
+           },
+           [](void *e, void *user_pointer) {
+             Dispose(static_cast<Element *>(e),
+                     *static_cast<Picks *>(user_pointer));
+           }));
+     }},
+    {"Cxx",
+     [](Element *h, Picks &p) {
+       return qv::erase_if_and_dispose(
+           h, [&p](const Element &e) { return Pick(e, p); },
+           [&p](Element *e) { Dispose(e, p); });
+     }},
+};
+
+class DisposingTest : public ::testing::TestWithParam<DisposingForm> {};
+
+TEST_P(DisposingTest, EraseIfHandsThePicksToTheDisposerHeadToTail) {
+  ExpectEraseIfReleasesPicks(GetParam().erase_if);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, DisposingTest,
+                         ::testing::ValuesIn(kDisposingForms), ParamName());
 
 // ---- What must only read: a sorted list's sort, a merge with nothing ----
 

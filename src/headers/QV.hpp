@@ -21,9 +21,17 @@
 //	qv::for_each(tail, [](task &t) { std::printf("%d\n", t.priority); });
 //	qv::free_all(tail);	// nullptr if none is left
 //
+// An element derives from QV_operand (struct task : QV_operand { ... },
+// with any data), or is a standard-layout aggregate whose first member is
+// the QV_operand, as above, or declares its link with QV_ELEMENT; see
+// is_element_v. A type that is none of these is rejected at compile time,
+// with the rule it breaks and what to write instead.
+//
 // Ownership, NULL handling, cost and thread rules are those of QV.h: a
 // handle is any element of a list, nullptr is the empty list, nothing is
-// allocated, and only erase() and free_all() release memory, with free().
+// allocated, and only erase(), free_all(), erase_if() and unique() release
+// memory, with free(); their _and_dispose forms hand each element to the
+// caller's disposer instead, for types that free() must not end.
 #ifndef QV_HPP
 #define QV_HPP
 
@@ -35,6 +43,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -65,38 +74,97 @@ struct first_member_is_link<
     T, std::void_t<decltype(T{std::declval<QV_operand>()})>>
     : std::bool_constant<std::is_aggregate_v<T>> {};
 
+// Whether a QV_operand * can be turned back into a T * by static_cast:
+// not when the base is private, ambiguous or virtual.
+template <typename T, typename = void>
+struct link_casts_back : std::false_type {};
+template <typename T>
+struct link_casts_back<
+    T, std::void_t<decltype(static_cast<T *>(std::declval<QV_operand *>()))>>
+    : std::true_type {};
+
 }  // namespace detail
 
 /**
  * element_declared<T> - opt-in for element types that are not aggregates.
  *
  * Specialise it with QV_ELEMENT(Type, member), which also proves at compile
- * time that `member` is a QV_operand at offset 0.
+ * time that `member` is a QV_operand at offset 0. A class that keeps its
+ * link private lets the macro see it with
+ * `friend struct qv::element_declared<Type>;`.
  */
 template <typename T>
 struct element_declared : std::false_type {};
 
 namespace detail {
 
+// The rules an element type keeps, in the order they are checked: the
+// first one broken is the one reported.
+enum class element_rule {
+  kept,
+  not_polymorphic,   // no virtual function
+  begins_with_link,  // a QV_operand base, first member or declared member
+  public_base,       // the base is public and inherited once
+  non_virtual_base,  // the base has a fixed place
+  standard_layout,   // a member link is at the element's address
+};
+
+// Whether T holds its link as a base (QV_operand itself counts): then the
+// link and the element convert with static_cast, wherever the base sits.
 template <typename T>
-inline constexpr bool begins_with_link_v =
-    std::is_base_of_v<QV_operand, T> || std::is_same_v<QV_operand, T> ||
-    first_member_is_link<T>::value || element_declared<T>::value;
+inline constexpr bool link_is_base_v = std::is_base_of_v<QV_operand, T>;
+
+template <typename T>
+constexpr element_rule broken_rule() {
+  if constexpr (element_declared<T>::value) {
+    return element_rule::kept;  // QV_ELEMENT proved its rules
+  } else if constexpr (std::is_polymorphic_v<T>) {
+    return element_rule::not_polymorphic;
+  } else if constexpr (link_is_base_v<T>) {
+    if constexpr (!std::is_convertible_v<T *, QV_operand *>) {
+      return element_rule::public_base;
+    } else {
+      return link_casts_back<T>::value ? element_rule::kept
+                                       : element_rule::non_virtual_base;
+    }
+  } else if constexpr (!first_member_is_link<T>::value) {
+    return element_rule::begins_with_link;
+  } else {
+    return std::is_standard_layout_v<T> ? element_rule::kept
+                                        : element_rule::standard_layout;
+  }
+}
 
 }  // namespace detail
 
 /**
  * is_element_v<T> - whether T may be handed to this header's functions.
  *
- * T qualifies when it is standard-layout and begins with a QV_operand: as
- * the first member of an aggregate, as its base, or as a member declared
- * with QV_ELEMENT. Such a T* and its QV_operand* are the same address,
- * which is what the library takes and returns.
+ * T qualifies, when it is not const and has no virtual function, in one of
+ * three forms:
+ *   - derived from QV_operand, publicly, once and not virtually
+ *     (struct task : QV_operand { ... }), with any data of its own;
+ *   - a standard-layout aggregate whose first member is the QV_operand;
+ *   - a standard-layout class whose QV_operand member is declared with
+ *     QV_ELEMENT(Type, member), which checks that it comes first.
+ * The view converts between an element and its link through the base, or,
+ * for a member, by their one address, and hands the C functions the link.
+ *
+ * What cannot be checked at compile time: the place of a base. free()
+ *   needs the block's address, and the C functions release the link's, so
+ *   the operations that release with free() (erase, free_all, erase_if,
+ *   unique) need the QV_operand base at the start of the element. Under
+ *   the Itanium C++ ABI (GCC and Clang on Linux and the BSDs) it is, when
+ *   no other base before it holds data; those operations check it when
+ *   they run, at no cost where it holds, and abort with a message where it
+ *   does not. The C functions and the loops of QV_algorithms.h take an
+ *   element as its link's address too: hand them such an element only
+ *   with its base at its start.
  */
 template <typename T>
 inline constexpr bool is_element_v =
-    std::is_standard_layout_v<T> && !std::is_const_v<T> &&
-    detail::begins_with_link_v<T>;
+    !std::is_const_v<T> &&
+    detail::broken_rule<T>() == detail::element_rule::kept;
 
 #if __cplusplus >= 202002L
 /// element - the concept form of is_element_v.
@@ -106,20 +174,40 @@ concept element = is_element_v<T>;
 
 namespace detail {
 
-// One rule per assertion, each checked only once the ones before it hold,
-// so that a rejected type is told the one reason that applies.
+// One rule per assertion, each silent unless it is the first one broken,
+// so that a rejected type is told the one reason that applies and what to
+// write instead.
 template <typename T>
 constexpr void require_element_type() {
   using U = std::remove_const_t<T>;
-  static_assert(std::is_standard_layout_v<U>,
-                "qv: this type does not qualify as a qv element: it must be "
-                "standard-layout (no virtual function or base, one access "
-                "level for its data), or its address is not its link's");
-  static_assert(!std::is_standard_layout_v<U> || begins_with_link_v<U>,
-                "qv: this type does not qualify as a qv element: it must "
-                "begin with a QV_operand (its first member, or its base); "
-                "for a type with constructors, declare the link with "
-                "QV_ELEMENT(Type, member)");
+  constexpr element_rule broken = broken_rule<U>();
+  static_assert(broken != element_rule::not_polymorphic,
+                "qv: a qv element must not be polymorphic: a virtual "
+                "function puts a hidden pointer where the QV_operand may "
+                "have to be; keep the virtual functions out of the element, "
+                "in an object it points to or in a member of an element "
+                "derived from QV_operand");
+  static_assert(broken != element_rule::begins_with_link,
+                "qv: a qv element must begin with a QV_operand: derive from "
+                "it (struct T : QV_operand { ... }), make it the first "
+                "member of an aggregate, or, for a type with constructors, "
+                "declare the link with QV_ELEMENT(Type, member)");
+  static_assert(broken != element_rule::public_base,
+                "qv: a qv element's QV_operand base must be public and "
+                "inherited once: write struct T : QV_operand { ... } (or "
+                "class T : public QV_operand), with no second path to "
+                "QV_operand");
+  static_assert(broken != element_rule::non_virtual_base,
+                "qv: a qv element's QV_operand base must not be virtual: a "
+                "virtual base has no fixed place to convert to and back; "
+                "write struct T : QV_operand, not : virtual QV_operand");
+  static_assert(broken != element_rule::standard_layout,
+                "qv: a qv element whose QV_operand is its first member must "
+                "be standard-layout (no data in a base class as well as in "
+                "the type, no reference and no member of a type that is not "
+                "standard-layout), or its address need not be its link's; "
+                "derive the type from QV_operand instead, which needs no "
+                "layout rule");
 }
 
 // For the operations that write links: the elements must be mutable.
@@ -132,25 +220,64 @@ constexpr void require_element() {
   require_element_type<T>();  // silent for const: one message only
 }
 
-// The library's walks take void * but only read; a const element is
-// handed to them as it is.
+// How an element reaches its link: through the base, which static_cast
+// finds wherever it is; at the element's own address, which standard
+// layout makes its first member's; or not at all, for a type a static
+// assertion has already turned away, so that it is told nothing more.
+enum class reach { base, address, none };
+
 template <typename T>
-void *address(T *element) {
-  return const_cast<void *>(static_cast<const void *>(element));
+constexpr reach reach_of() {
+  using U = std::remove_const_t<T>;
+  if constexpr (broken_rule<U>() != element_rule::kept && link_is_base_v<U>) {
+    return reach::none;
+  } else if constexpr (link_is_base_v<U>) {
+    return reach::base;
+  } else {
+    return reach::address;
+  }
 }
 
-// An element and its link header share one address.
 template <typename T>
 const QV_operand *link(const T *element) {
-  return reinterpret_cast<const QV_operand *>(element);
+  if constexpr (reach_of<T>() == reach::base) {
+    return element;
+  } else if constexpr (reach_of<T>() == reach::address) {
+    return reinterpret_cast<const QV_operand *>(element);
+  } else {
+    return nullptr;
+  }
 }
+
+// What the C functions are handed: the link's address. Their walks take
+// void * but only read, so a const element is handed to them as it is.
+template <typename T>
+void *address(T *element) {
+  return const_cast<void *>(static_cast<const void *>(link(element)));
+}
+
+// The element of a link that the C functions hand back; T may be const.
+template <typename T>
+T *element_of(const void *link_address) {
+  using Link =
+      std::conditional_t<std::is_const_v<T>, const QV_operand, QV_operand>;
+  auto *l = static_cast<Link *>(const_cast<void *>(link_address));
+  if constexpr (reach_of<T>() == reach::base) {
+    return static_cast<T *>(l);
+  } else if constexpr (reach_of<T>() == reach::address) {
+    return reinterpret_cast<T *>(l);
+  } else {
+    return nullptr;
+  }
+}
+
 template <typename T>
 T *next(T *element) {
-  return static_cast<T *>(link(element)->QV_next);
+  return element_of<T>(link(element)->QV_next);
 }
 template <typename T>
 T *prev(T *element) {
-  return static_cast<T *>(link(element)->QV_prev);
+  return element_of<T>(link(element)->QV_prev);
 }
 
 }  // namespace detail
@@ -162,7 +289,7 @@ T *prev(T *element) {
 template <typename T>
 T *first(T *handle) {
   detail::require_element_type<T>();
-  return static_cast<T *>(QV_get_first(detail::address(handle)));
+  return detail::element_of<T>(QV_get_first(detail::address(handle)));
 }
 
 /// last() - QV_get_last(): the tail of @handle's list; nullptr for nullptr.
@@ -170,7 +297,7 @@ T *first(T *handle) {
 template <typename T>
 T *last(T *handle) {
   detail::require_element_type<T>();
-  return static_cast<T *>(QV_get_last(detail::address(handle)));
+  return detail::element_of<T>(QV_get_last(detail::address(handle)));
 }
 
 /// next() - the element after @e on its list; nullptr at the tail.
@@ -193,28 +320,28 @@ T *prev(T *e) {
 template <typename T>
 void append(T *handle, T *e) {
   detail::require_element<T>();
-  QV_append(handle, e);
+  QV_append(detail::address(handle), detail::address(e));
 }
 
 /// prepend() - QV_prepend(): @e, or the whole list it ends, before the head.
 template <typename T>
 void prepend(T *handle, T *e) {
   detail::require_element<T>();
-  QV_prepend(handle, e);
+  QV_prepend(detail::address(handle), detail::address(e));
 }
 
 /// insert_left() - QV_insert_left(): @e directly before @at; O(1).
 template <typename T>
 void insert_left(T *at, T *e) {
   detail::require_element<T>();
-  QV_insert_left(at, e);
+  QV_insert_left(detail::address(at), detail::address(e));
 }
 
 /// insert_right() - QV_insert_right(): @e directly after @at; O(1).
 template <typename T>
 void insert_right(T *at, T *e) {
   detail::require_element<T>();
-  QV_insert_right(at, e);
+  QV_insert_right(detail::address(at), detail::address(e));
 }
 
 // drop() and erase() report what QV_drop() and QV_erase() report, and
@@ -231,57 +358,99 @@ void insert_right(T *at, T *e) {
 template <typename T>
 bool drop(T *e) {
   detail::require_element<T>();
-  return QV_drop(e) == 0;
+  return QV_drop(detail::address(e)) == 0;
 }
 
 namespace detail {
 
+// The operations that release with free(), each named in its own message
+// with the disposer form to use instead.
+enum class releaser { erase, free_all, erase_if, unique };
+
 // free() ends a block, never an object: the operations that release with
 // it take only types whose destructor does nothing.
-template <typename T>
+template <releaser R, typename T>
 constexpr void require_free_releases() {
-  static_assert(std::is_trivially_destructible_v<T>,
-                "qv: this operation releases elements with free(), which "
+  constexpr bool trivial = std::is_trivially_destructible_v<T>;
+  static_assert(trivial || R != releaser::erase,
+                "qv: erase() releases the element with free(), which runs "
+                "no destructor, and this type has one: use "
+                "qv::erase_and_dispose(e, disposer), e.g. with "
+                "[](T *t) { delete t; }");
+  static_assert(trivial || R != releaser::free_all,
+                "qv: free_all() releases the elements with free(), which "
                 "runs no destructor, and this type has one: use "
-                "qv::erase_and_dispose(e, disposer) or "
                 "qv::free_all_and_dispose(handle, disposer), e.g. with "
                 "[](T *t) { delete t; }");
+  static_assert(trivial || R != releaser::erase_if,
+                "qv: erase_if() releases the elements with free(), which "
+                "runs no destructor, and this type has one: use "
+                "qv::erase_if_and_dispose(handle, pred, disposer), e.g. "
+                "with [](T *t) { delete t; }");
+  static_assert(trivial || R != releaser::unique,
+                "qv: unique() releases the elements with free(), which "
+                "runs no destructor, and this type has one: use "
+                "qv::unique_and_dispose(handle, equal, disposer), e.g. "
+                "with [](T *t) { delete t; }");
+}
+
+// free() must get the block's address, and the C functions hand it the
+// link's: for a base link the two are one only when the ABI puts the base
+// at the start, which no compile-time test can see. The addresses compare
+// as a constant offset, so the check folds away where the base is first.
+template <typename T>
+void require_block_start(const T *element) {
+  if (element != nullptr && static_cast<const void *>(link(element)) !=
+                                static_cast<const void *>(element)) {
+    (void)std::fputs(
+        "qv: this element's QV_operand base is not at its start, so free() "
+        "cannot release it: make QV_operand its first base that holds "
+        "data, or release it with a disposer form\n",
+        stderr);
+    std::abort();
+  }
 }
 
 }  // namespace detail
 
 /**
  * erase() - QV_erase(): take @e out of its list and free() it.
- * Requires: T is trivially destructible (a compile-time error names the
- *   disposer forms otherwise).
+ * Requires: T is trivially destructible (a compile-time error names
+ *   erase_and_dispose() otherwise), and @e is a block free() takes; for a
+ *   derived element, its QV_operand base is at its start (checked when it
+ *   runs: see is_element_v).
  * Return: true if @e had a neighbour, false if it was alone or nullptr.
  */
 template <typename T>
 bool erase(T *e) {
   detail::require_element<T>();
-  detail::require_free_releases<T>();
-  return QV_erase(e) == 0;
+  detail::require_free_releases<detail::releaser::erase, T>();
+  detail::require_block_start(e);
+  return QV_erase(detail::address(e)) == 0;
 }
 
 /// free_all() - QV_free(): free() every element of @handle's list.
-/// Requires: T is trivially destructible, as for erase().
+/// Requires: what erase() requires, of every element; the compile-time
+/// error names free_all_and_dispose().
 template <typename T>
 void free_all(T *handle) {
   detail::require_element<T>();
-  detail::require_free_releases<T>();
-  QV_free(handle);
+  detail::require_free_releases<detail::releaser::free_all, T>();
+  detail::require_block_start(handle);
+  QV_free(detail::address(handle));
 }
 
 /**
  * erase_and_dispose() - take @e out of its list, as drop() does, then hand
  *   it to dispose(T *), which ends its life (delete, a pool's release).
  * NULL: a nullptr @e disposes of nothing.
+ * Requires: any element type; nothing here calls free().
  * Return: true if @e had a neighbour, false if it was alone or nullptr.
  */
 template <typename T, typename Disposer>
 bool erase_and_dispose(T *e, Disposer dispose) {
   detail::require_element<T>();
-  const bool had_neighbour = QV_drop(e) == 0;
+  const bool had_neighbour = QV_drop(detail::address(e)) == 0;
   if (e != nullptr) {
     dispose(e);
   }
@@ -295,9 +464,11 @@ bool erase_and_dispose(T *e, Disposer dispose) {
 template <typename T, typename Disposer>
 void free_all_and_dispose(T *handle, Disposer dispose) {
   detail::require_element<T>();
-  QV_free_full(handle, &dispose, [](void *element, void *user_pointer) {
-    (*static_cast<Disposer *>(user_pointer))(static_cast<T *>(element));
-  });
+  QV_free_full(detail::address(handle), &dispose,
+               [](void *element, void *user_pointer) {
+                 (*static_cast<Disposer *>(user_pointer))(
+                     detail::element_of<T>(element));
+               });
 }
 
 // ---- Views: range-for from the head, or from the tail ----
@@ -467,10 +638,10 @@ inline constexpr bool fits_in_pointer_v =
 template <typename Result, typename Fn, typename T>
 int32_t visit_one(Fn &fn, void *element) {
   if constexpr (std::is_void_v<Result>) {
-    fn(*static_cast<T *>(element));
+    fn(*element_of<T>(element));
     return 0;
   } else {
-    return fn(*static_cast<T *>(element)) == visit::stop ? -1 : 0;
+    return fn(*element_of<T>(element)) == visit::stop ? -1 : 0;
   }
 }
 
@@ -498,16 +669,17 @@ void for_each(T *handle, F &&f) {
   if constexpr (detail::fits_in_pointer_v<Fn, T>) {
     void *bits = nullptr;
     std::memcpy(&bits, std::addressof(f), sizeof(Fn));
-    QV_iterate(handle, bits, [](void *element, void *user_pointer) -> int32_t {
-      alignas(Fn) std::array<unsigned char, sizeof(Fn)> storage;
-      std::memcpy(storage.data(), &user_pointer, sizeof(Fn));
-      const Fn &fn =
-          *std::launder(reinterpret_cast<const Fn *>(storage.data()));
-      return detail::visit_one<Result, const Fn, T>(fn, element);
-    });
+    QV_iterate(detail::address(handle), bits,
+               [](void *element, void *user_pointer) -> int32_t {
+                 alignas(Fn) std::array<unsigned char, sizeof(Fn)> storage;
+                 std::memcpy(storage.data(), &user_pointer, sizeof(Fn));
+                 const Fn &fn = *std::launder(
+                     reinterpret_cast<const Fn *>(storage.data()));
+                 return detail::visit_one<Result, const Fn, T>(fn, element);
+               });
   } else {
     using Held = std::remove_reference_t<F>;
-    QV_iterate(handle,
+    QV_iterate(detail::address(handle),
                const_cast<void *>(static_cast<const void *>(std::addressof(f))),
                [](void *element, void *user_pointer) -> int32_t {
                  return detail::visit_one<Result, Held, T>(
@@ -524,7 +696,7 @@ void for_each(T *handle, F &&f) {
 template <typename T>
 std::size_t length(const T *handle) {
   detail::require_element_type<T>();
-  return QV_length(handle);
+  return QV_length(detail::address(handle));
 }
 
 /// contains() - QV_contains(): whether @e is an element of the list
@@ -535,7 +707,7 @@ std::size_t length(const T *handle) {
 template <typename T>
 bool contains(const T *handle, const T *e) {
   detail::require_element_type<T>();
-  return QV_contains(handle, e) != 0;
+  return QV_contains(detail::address(handle), detail::address(e)) != 0;
 }
 
 /// What check() found wrong with a list, if anything.
@@ -560,7 +732,7 @@ enum class defect {
 template <typename T>
 defect check(const T *handle) {
   detail::require_element_type<T>();
-  switch (QV_detail_check(handle)) {
+  switch (QV_detail_check(detail::address(handle))) {
     case QV_DETAIL_SOUND:
       return defect::none;
     case QV_DETAIL_CYCLE:
@@ -583,18 +755,12 @@ defect check(const T *handle) {
 
 namespace detail {
 
-// An element handed back by the C functions, typed again.
-template <typename T>
-T *cast(void *element) {
-  return static_cast<T *>(element);
-}
-
 // A QV_compare_function from @less: positive when @x goes after @y, the
 // one question the sort, merge and insert_sorted ask; 0 otherwise.
 template <typename T, typename Less>
 std::int32_t goes_after(const void *x, const void *y, void *less) {
-  return (*static_cast<Less *>(less))(*static_cast<const T *>(y),
-                                      *static_cast<const T *>(x))
+  return (*static_cast<Less *>(less))(*element_of<const T>(y),
+                                      *element_of<const T>(x))
              ? 1
              : 0;
 }
@@ -602,8 +768,8 @@ std::int32_t goes_after(const void *x, const void *y, void *less) {
 // A QV_compare_function from an equality @equal: 0 when equal.
 template <typename T, typename Equal>
 std::int32_t differs(const void *x, const void *y, void *equal) {
-  return (*static_cast<Equal *>(equal))(*static_cast<const T *>(x),
-                                        *static_cast<const T *>(y))
+  return (*static_cast<Equal *>(equal))(*element_of<const T>(x),
+                                        *element_of<const T>(y))
              ? 0
              : 1;
 }
@@ -611,7 +777,7 @@ std::int32_t differs(const void *x, const void *y, void *equal) {
 // A QV_predicate_function from @pred.
 template <typename T, typename Pred>
 std::int32_t picks(const void *element, void *pred) {
-  return (*static_cast<Pred *>(pred))(*static_cast<const T *>(element)) ? 1 : 0;
+  return (*static_cast<Pred *>(pred))(*element_of<const T>(element)) ? 1 : 0;
 }
 
 // The callable as the C functions' user pointer.
@@ -632,8 +798,9 @@ void *context(F &f) {
 template <typename T, typename Less>
 T *sort(T *handle, Less less) {
   detail::require_element<T>();
-  return detail::cast<T>(
-      QV_sort(handle, detail::context(less), detail::goes_after<T, Less>));
+  return detail::element_of<T>(QV_sort(detail::address(handle),
+                                       detail::context(less),
+                                       detail::goes_after<T, Less>));
 }
 
 /**
@@ -644,8 +811,9 @@ T *sort(T *handle, Less less) {
 template <typename T, typename Less>
 T *merge(T *a, T *b, Less less) {
   detail::require_element<T>();
-  return detail::cast<T>(
-      QV_merge(a, b, detail::context(less), detail::goes_after<T, Less>));
+  return detail::element_of<T>(QV_merge(detail::address(a), detail::address(b),
+                                        detail::context(less),
+                                        detail::goes_after<T, Less>));
 }
 
 /**
@@ -656,15 +824,16 @@ T *merge(T *a, T *b, Less less) {
 template <typename T, typename Less>
 T *insert_sorted(T *handle, T *e, Less less) {
   detail::require_element<T>();
-  return detail::cast<T>(QV_insert_sorted(handle, e, detail::context(less),
-                                          detail::goes_after<T, Less>));
+  return detail::element_of<T>(
+      QV_insert_sorted(detail::address(handle), detail::address(e),
+                       detail::context(less), detail::goes_after<T, Less>));
 }
 
 /// reverse() - QV_reverse(): turns @handle's list round; returns the new head.
 template <typename T>
 T *reverse(T *handle) {
   detail::require_element<T>();
-  return detail::cast<T>(QV_reverse(handle));
+  return detail::element_of<T>(QV_reverse(detail::address(handle)));
 }
 
 /// splice() - QV_splice(): moves the run @first..@last in after @at, or
@@ -672,7 +841,7 @@ T *reverse(T *handle) {
 template <typename T>
 void splice(T *at, T *first, T *last) {
   detail::require_element<T>();
-  QV_splice(at, first, last);
+  QV_splice(detail::address(at), detail::address(first), detail::address(last));
 }
 
 /**
@@ -680,14 +849,16 @@ void splice(T *at, T *first, T *last) {
  * head to tail, every element of @handle's list for which pred(const T&)
  * is true, and returns the head of what remains (nullptr if nothing does).
  * An exception thrown by @pred leaves the list sound, with the elements
- * already released out of it.
+ * already released out of it. Requires what erase() requires; for a type
+ * with a destructor the compile-time error names erase_if_and_dispose().
  */
 template <typename T, typename Pred>
 T *erase_if(T *handle, Pred pred) {
   detail::require_element<T>();
-  detail::require_free_releases<T>();
-  return detail::cast<T>(
-      QV_erase_if(handle, detail::context(pred), detail::picks<T, Pred>));
+  detail::require_free_releases<detail::releaser::erase_if, T>();
+  detail::require_block_start(handle);
+  return detail::element_of<T>(QV_erase_if(
+      detail::address(handle), detail::context(pred), detail::picks<T, Pred>));
 }
 
 /**
@@ -695,13 +866,130 @@ T *erase_if(T *handle, Pred pred) {
  * every element of @handle's list for which equal(kept, e) is true, kept
  * being the element kept last before it, so that the first of each run of
  * equal neighbours stays; returns how many it released. An exception
- * thrown by @equal leaves the list sound, as for erase_if().
+ * thrown by @equal leaves the list sound, as for erase_if(). Requires what
+ * erase() requires; for a type with a destructor the compile-time error
+ * names unique_and_dispose().
  */
 template <typename T, typename Equal>
 std::size_t unique(T *handle, Equal equal) {
   detail::require_element<T>();
-  detail::require_free_releases<T>();
-  return QV_unique(handle, detail::context(equal), detail::differs<T, Equal>);
+  detail::require_free_releases<detail::releaser::unique, T>();
+  detail::require_block_start(handle);
+  return QV_unique(detail::address(handle), detail::context(equal),
+                   detail::differs<T, Equal>);
+}
+
+// ---- The releasing algorithms with a disposer of the caller's ----
+
+namespace detail {
+
+// The one user pointer of the C functions' full forms: the callable that
+// asks, and the disposer, each by address.
+struct ask_and_dispose {
+  void *ask;
+  void *dispose;
+};
+
+template <typename T, typename Pred>
+std::int32_t picks_first(const void *element, void *both) {
+  return picks<T, Pred>(element, static_cast<ask_and_dispose *>(both)->ask);
+}
+
+template <typename T, typename Equal>
+std::int32_t differs_first(const void *x, const void *y, void *both) {
+  return differs<T, Equal>(x, y, static_cast<ask_and_dispose *>(both)->ask);
+}
+
+template <typename T, typename Disposer>
+void disposes_second(void *element, void *both) {
+  (*static_cast<Disposer *>(static_cast<ask_and_dispose *>(both)->dispose))(
+      element_of<T>(element));
+}
+
+}  // namespace detail
+
+/**
+ * erase_if_and_dispose() - erase_if() for elements that free() must not
+ *   end: QV_erase_if_full() with an inlined predicate and disposer.
+ * @handle: any element of the list, or nullptr for the empty list.
+ * @pred: callable as pred(const T&); true to take the element out.
+ * @dispose: callable as dispose(T *); ends the element's life (delete, a
+ *   pool's release).
+ *
+ * Links: head to tail, each element @pred is true for is taken out of the
+ *   list, its neighbours joined, and handed to @dispose before the next
+ *   element is asked about: the list is sound at every call of either. An
+ *   exception thrown by either leaves the list sound, with the elements
+ *   already handed over out of it (and the one @dispose threw on too).
+ * NULL: a nullptr @handle asks nothing and disposes of nothing.
+ * Requires: neither callable changes the list; @dispose touches no element
+ *   still on it. Any element type: nothing here calls free().
+ * Ownership: each element taken out passes to @dispose; a handle that
+ *   named one is dead. The elements kept stay the caller's.
+ * Cost: that of QV_erase_if(), with a call of @dispose for each element
+ *   taken out in place of free().
+ * Return: the head of what remains; nullptr when nothing does.
+ *
+ * Example:
+ *	int released = 0;
+ *	b->priority = -1;
+ *	task *head = qv::erase_if_and_dispose(	// a, b, c  ->  a, c
+ *	    c, [](const task &t) { return t.priority < 0; },
+ *	    [&released](task *t) { ++released; std::free(t); });
+ *	assert(head == a && released == 1);
+ */
+template <typename T, typename Pred, typename Disposer>
+T *erase_if_and_dispose(T *handle, Pred pred, Disposer dispose) {
+  detail::require_element<T>();
+  detail::ask_and_dispose both{detail::context(pred), detail::context(dispose)};
+  return detail::element_of<T>(QV_erase_if_full(
+      detail::address(handle), &both, detail::picks_first<T, Pred>,
+      detail::disposes_second<T, Disposer>));
+}
+
+/**
+ * unique_and_dispose() - unique() for elements that free() must not end:
+ *   QV_unique_full() with an inlined equality and disposer.
+ * @handle: any element of the list, or nullptr for the empty list.
+ * @equal: callable as equal(const T& kept, const T& e); true when @e is
+ *   equal to the element kept last before it.
+ * @dispose: callable as dispose(T *); ends the element's life.
+ *
+ * Links: each element that @equal finds equal to the element kept last
+ *   before it is taken out, its neighbours joined, and handed to @dispose
+ *   before the next comparison, so that the first of each run of equal
+ *   neighbours stays and the list is sound at every call of either. An
+ *   exception thrown by either leaves the list sound, as for
+ *   erase_if_and_dispose().
+ * NULL: a nullptr @handle compares nothing and disposes of nothing.
+ * Requires: neither callable changes the list; @dispose touches no element
+ *   still on it. Any element type: nothing here calls free().
+ * Ownership: each element taken out passes to @dispose; a handle that
+ *   named one is dead. The elements kept stay the caller's.
+ * Cost: that of QV_unique(): N - 1 calls of @equal, and a call of @dispose
+ *   for each element taken out in place of free().
+ * Return: the number of elements handed to @dispose.
+ *
+ * Example:
+ *	a->priority = 1;
+ *	b->priority = 1;
+ *	c->priority = 2;
+ *	std::size_t n = qv::unique_and_dispose(	// a, b, c  ->  a, c
+ *	    c,
+ *	    [](const task &x, const task &y) {
+ *		    return x.priority == y.priority;
+ *	    },
+ *	    [](task *t) { std::free(t); });
+ *	assert(n == 1);
+ */
+template <typename T, typename Equal, typename Disposer>
+std::size_t unique_and_dispose(T *handle, Equal equal, Disposer dispose) {
+  detail::require_element<T>();
+  detail::ask_and_dispose both{detail::context(equal),
+                               detail::context(dispose)};
+  return QV_unique_full(detail::address(handle), &both,
+                        detail::differs_first<T, Equal>,
+                        detail::disposes_second<T, Disposer>);
 }
 
 }  // namespace qv
@@ -721,18 +1009,62 @@ inline constexpr bool
  * QV_ELEMENT(Type, member) - declare a non-aggregate element type.
  *
  * At global scope, after Type is complete: proves that `member` is a
- * QV_operand at offset 0 of a standard-layout Type, and lets the qv::
- * functions take Type*.
+ * QV_operand of Type at offset 0 of a standard-layout Type with no virtual
+ * function, and lets the qv:: functions take Type*. Standard layout asks
+ * for all of Type's data under one access level: a class that keeps its
+ * data private keeps the link private too, and lets the macro see it with
+ * `friend struct qv::element_declared<Type>;` in the class. Each rule
+ * broken is reported by its own message.
  */
-#define QV_ELEMENT(Type, member)                                        \
-  static_assert(std::is_standard_layout_v<Type>,                        \
-                "qv: " #Type " must be standard-layout");               \
-  static_assert(std::is_same_v<decltype(Type::member), QV_operand>,     \
-                "qv: " #Type "::" #member " must be a QV_operand");     \
-  static_assert(offsetof(Type, member) == 0,                            \
-                "qv: " #Type "::" #member " must be the first member"); \
-  template <>                                                           \
-  struct qv::element_declared<Type> : std::true_type {}
+#define QV_ELEMENT(Type, member)                                               \
+  template <>                                                                  \
+  struct qv::element_declared<Type> : std::true_type {                         \
+   private:                                                                    \
+    /* Access is checked here, in a friend of Type if Type names one, and  */  \
+    /* a member out of reach makes the pointer's type void, not an error.  */  \
+    template <typename QV_T>                                                   \
+    static auto qv_link(int) -> decltype(&QV_T::member);                       \
+    template <typename QV_T>                                                   \
+    static void qv_link(...);                                                  \
+    using qv_link_pointer = decltype(qv_link<Type>(0));                        \
+    static constexpr bool qv_reached = !std::is_void_v<qv_link_pointer>;       \
+    static constexpr bool qv_is_link =                                         \
+        std::is_same_v<qv_link_pointer, QV_operand Type::*>;                   \
+    static constexpr bool qv_plain = !std::is_polymorphic_v<Type>;             \
+    static constexpr bool qv_laid_out = std::is_standard_layout_v<Type>;       \
+    /* offsetof is asked only of a standard-layout Type's own QV_operand. */   \
+    template <typename QV_T, bool = qv_is_link&& qv_laid_out>                  \
+    struct qv_first : std::true_type {};                                       \
+    template <typename QV_T>                                                   \
+    struct qv_first<QV_T, true>                                                \
+        : std::bool_constant<offsetof(QV_T, member) == 0> {};                  \
+    static_assert(qv_reached, "qv: QV_ELEMENT(" #Type ", " #member "): " #Type \
+                              "::" #member                                     \
+                              " is private or missing: if it is private, "     \
+                              "let the macro see it with friend struct "       \
+                              "qv::element_declared<" #Type ">; in " #Type);   \
+    static_assert(!qv_reached || qv_is_link,                                   \
+                  "qv: QV_ELEMENT(" #Type ", " #member "): " #Type             \
+                  "::" #member                                                 \
+                  " must be a QV_operand, a data member of " #Type " itself"); \
+    static_assert(!qv_is_link || qv_plain,                                     \
+                  "qv: QV_ELEMENT(" #Type ", " #member "): " #Type             \
+                  " must not be polymorphic: a virtual function puts a "       \
+                  "hidden pointer where the link must be; keep the virtual "   \
+                  "functions in an object " #Type " points to");               \
+    static_assert(                                                             \
+        !qv_is_link || !qv_plain || qv_laid_out,                               \
+        "qv: QV_ELEMENT(" #Type ", " #member "): " #Type                       \
+        " must be standard-layout, all its data under one access "             \
+        "level and none in a base: for private data make the link "            \
+        "private too and add friend struct qv::element_declared<" #Type        \
+        ">; to " #Type ", or derive " #Type " from QV_operand instead");       \
+    static_assert(qv_first<Type>::value,                                       \
+                  "qv: QV_ELEMENT(" #Type ", " #member "): " #Type             \
+                  "::" #member                                                 \
+                  " must be the first member, at "                             \
+                  "offset 0: declare it before the other data");               \
+  }
 
 #endif  // the language version
 #endif  // QV_HPP

@@ -10,7 +10,8 @@
  * The elements, handles, ownership and NULL rules are those of QV.h: an
  * element begins with a QV_operand, a list is named by any of its elements,
  * and NULL is the empty list. Nothing here allocates; only QV_erase_if()
- * releases memory, with free().
+ * and QV_unique() release memory, with free(), and the _full forms hand
+ * the elements they take out to the caller's function instead.
  *
  * Threads: each function writes links of the whole list it is given (or, for
  *   QV_splice(), of up to six elements), so on one list it must not overlap
@@ -59,6 +60,16 @@ typedef int32_t (*QV_compare_function)(const void *first_element,
  */
 typedef int32_t (*QV_predicate_function)(const void *element,
                                          void *user_pointer);
+
+/**
+ * QV_dispose_function - what the releasing functions call, in place of
+ *   free(), to end an element's life.
+ * @element: the element, out of the list or about to be gone with it: the
+ *   walk has read its successor.
+ * @user_pointer: the caller's context, exactly as given to QV_free_full(),
+ *   QV_erase_if_full() or QV_unique_full().
+ */
+typedef void (*QV_dispose_function)(void *element, void *user_pointer);
 
 /* ---- Helpers of this header; not for callers ---- */
 
@@ -906,6 +917,88 @@ static inline void QV_splice(void *operand, void *first, void *last) {
 /* ---- Release ---- */
 
 /**
+ * QV_erase_if_full() - take out every element that a predicate picks and
+ *   hand each to the caller's own function, which ends its life: for
+ *   elements that free() alone must not end (a pool's blocks, a payload
+ *   that owns memory).
+ * @operand: any element of the list, or NULL for the empty list.
+ * @user_pointer: handed unchanged to every call of @predicate and of
+ *   @dispose; may be NULL.
+ * @predicate: says, for each element, whether to take it out.
+ * @dispose: called once for each element picked, after it is taken out.
+ *
+ * Links: as QV_erase_if(): head to tail, each element picked is taken out,
+ *   its neighbours joined, and handed to @dispose before the next element
+ *   is asked about, so that the list is sound at every call of either
+ *   function. The element's own links are not written: they still name
+ *   its old neighbours when @dispose gets it.
+ * NULL: a NULL @operand asks nothing, disposes of nothing and returns
+ *   NULL.
+ * Requires: @predicate and @dispose are valid functions whenever the list
+ *   is not empty; neither may change the list, and @dispose must not touch
+ *   any element still on it.
+ * Ownership: each element picked passes to @dispose; whatever handle named
+ *   it is dead once @dispose returns. The elements kept stay the caller's.
+ * Cost: one step per element back to the head, then one step and one call
+ *   of @predicate per element, and one call of @dispose per element picked.
+ * Return: the head of what remains; NULL when nothing does.
+ * Threads: @predicate and @dispose run on the calling thread.
+ *
+ * Example:
+ *	static int32_t is_done(const void *element, void *user_pointer)
+ *	{
+ *		const struct task *t = element;
+ *		(void)user_pointer;
+ *		return t->priority < 0;
+ *	}
+ *
+ *	static void release(void *element, void *user_pointer)
+ *	{
+ *		++*(int *)user_pointer;	// a pool would take it back here
+ *		free(element);
+ *	}
+ *
+ *	int released = 0;
+ *	b->priority = -1;
+ *	struct task *head = QV_erase_if_full(c, &released, is_done, release);
+ *	assert(head == a && released == 1);	// a, b, c  ->  a, c
+ */
+QV_DETAIL_INLINE void *QV_erase_if_full(void *operand, void *user_pointer,
+                                        QV_predicate_function predicate,
+                                        QV_dispose_function dispose) {
+  QV_operand *head = QV_detail_head(operand);
+  QV_operand *e = head;
+  while (e != NULL) {
+    QV_operand *next = QV_detail_next(e);
+    if (predicate(e, user_pointer) != 0) {
+      QV_operand *prev = (QV_operand *)e->QV_prev;
+      if (prev != NULL) {
+        prev->QV_next = next;
+      } else {
+        head = next;
+      }
+      if (next != NULL) {
+        next->QV_prev = prev;
+      }
+      dispose(e, user_pointer);
+    }
+    e = next;
+  }
+  /* The analyzer lets the list lead back round to its head, so that the
+   * head it returns was released; a sound list, which the contract asks
+   * for, never does. */
+  /* NOLINTNEXTLINE(clang-analyzer-unix.Malloc) */
+  return head;
+}
+
+/* free() as a QV_dispose_function: what QV_erase_if() and QV_unique() hand
+ * to their full forms, inlined into them like every callback here. */
+static inline void QV_detail_free(void *element, void *user_pointer) {
+  (void)user_pointer;
+  free(element);
+}
+
+/**
  * QV_erase_if() - release every element that a predicate picks.
  * @operand: any element of the list, or NULL for the empty list.
  * @user_pointer: handed unchanged to every call of @predicate; may be NULL.
@@ -942,29 +1035,84 @@ static inline void QV_splice(void *operand, void *first, void *last) {
  */
 QV_DETAIL_INLINE void *QV_erase_if(void *operand, void *user_pointer,
                                    QV_predicate_function predicate) {
-  QV_operand *head = QV_detail_head(operand);
-  QV_operand *e = head;
+  return QV_erase_if_full(operand, user_pointer, predicate, QV_detail_free);
+}
+
+/**
+ * QV_unique_full() - take out every element equal to the one before it
+ *   and hand each to the caller's own function, which ends its life.
+ * @operand: any element of the list, or NULL for the empty list.
+ * @user_pointer: handed unchanged to every call of @compare and of
+ *   @dispose; may be NULL.
+ * @compare: says which elements are equal: those it gives 0 for.
+ * @dispose: called once for each element taken out, after it is out.
+ *
+ * Links: as QV_unique(): each element that @compare(kept, element) gives 0
+ *   for is taken out, its neighbours joined, and handed to @dispose before
+ *   the next comparison, so that the list is sound at every call of either
+ *   function; of each run of equal neighbours the first stays. The head is
+ *   always kept.
+ * NULL: a NULL @operand compares nothing and disposes of nothing.
+ * Requires: @compare and @dispose are valid functions whenever the list
+ *   has two elements or more; neither may change the list, and @dispose
+ *   must not touch any element still on it.
+ * Ownership: each element taken out passes to @dispose; whatever handle
+ *   named it is dead once @dispose returns. The elements kept stay the
+ *   caller's.
+ * Cost: one step per element back to the head, then N - 1 comparisons and
+ *   one call of @dispose per element taken out.
+ * Return: the number of elements handed to @dispose.
+ * Threads: @compare and @dispose run on the calling thread.
+ *
+ * Example:
+ *	static int32_t by_priority(const void *first, const void *second,
+ *				   void *user_pointer)
+ *	{
+ *		const struct task *x = first;
+ *		const struct task *y = second;
+ *		(void)user_pointer;
+ *		return (x->priority > y->priority) -
+ *		       (x->priority < y->priority);
+ *	}
+ *
+ *	static void release(void *element, void *user_pointer)
+ *	{
+ *		(void)user_pointer;	// a pool would take it back here
+ *		free(element);
+ *	}
+ *
+ *	a->priority = 1;
+ *	b->priority = 1;
+ *	c->priority = 2;
+ *	// a, b, c  ->  a, c
+ *	size_t n = QV_unique_full(c, NULL, by_priority, release);
+ *	assert(n == 1);	// b went to release()
+ */
+QV_DETAIL_INLINE size_t QV_unique_full(void *operand, void *user_pointer,
+                                       QV_compare_function compare,
+                                       QV_dispose_function dispose) {
+  QV_operand *kept = QV_detail_head(operand);
+  QV_operand *e;
+  size_t released = 0;
+  if (kept == NULL) {
+    return 0;
+  }
+  e = QV_detail_next(kept);
   while (e != NULL) {
     QV_operand *next = QV_detail_next(e);
-    if (predicate(e, user_pointer) != 0) {
-      QV_operand *prev = (QV_operand *)e->QV_prev;
-      if (prev != NULL) {
-        prev->QV_next = next;
-      } else {
-        head = next;
-      }
+    if (compare(kept, e, user_pointer) == 0) {
+      kept->QV_next = next;
       if (next != NULL) {
-        next->QV_prev = prev;
+        next->QV_prev = kept;
       }
-      free(e);
+      dispose(e, user_pointer);
+      ++released;
+    } else {
+      kept = e;
     }
     e = next;
   }
-  /* The analyzer lets the list lead back round to its head, so that the
-   * head it returns was released; a sound list, which the contract asks
-   * for, never does. */
-  /* NOLINTNEXTLINE(clang-analyzer-unix.Malloc) */
-  return head;
+  return released;
 }
 
 /**
@@ -1007,36 +1155,8 @@ QV_DETAIL_INLINE void *QV_erase_if(void *operand, void *user_pointer,
  */
 QV_DETAIL_INLINE size_t QV_unique(void *operand, void *user_pointer,
                                   QV_compare_function compare) {
-  QV_operand *kept = QV_detail_head(operand);
-  QV_operand *e;
-  size_t released = 0;
-  if (kept == NULL) {
-    return 0;
-  }
-  e = QV_detail_next(kept);
-  while (e != NULL) {
-    QV_operand *next = QV_detail_next(e);
-    if (compare(kept, e, user_pointer) == 0) {
-      kept->QV_next = next;
-      if (next != NULL) {
-        next->QV_prev = kept;
-      }
-      free(e);
-      ++released;
-    } else {
-      kept = e;
-    }
-    e = next;
-  }
-  return released;
+  return QV_unique_full(operand, user_pointer, compare, QV_detail_free);
 }
-
-/**
- * QV_dispose_function - what QV_free_full() calls to end an element's life.
- * @element: the element, already read: the walk has its successor.
- * @user_pointer: the caller's context, exactly as given to QV_free_full().
- */
-typedef void (*QV_dispose_function)(void *element, void *user_pointer);
 
 /**
  * QV_free_full() - release every element of a list with the caller's own

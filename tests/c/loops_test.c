@@ -490,24 +490,54 @@ static void insert_sorted_everywhere(void)
 	}
 }
 
+/* What QV_unique_full hands to both its functions: the count that
+ * compare_keys keeps first, then what the disposer saw. */
+struct disposals {
+	long comparisons;
+	int ids[SLOTS]; /* in the order disposed of */
+	int count;
+	int out; /* every element was out of the list when disposed of */
+};
+
+static void dispose_item(void *element, void *user_pointer)
+{
+	struct disposals *d = (struct disposals *)user_pointer;
+	const struct item *e = (const struct item *)element;
+	const struct item *prev = (const struct item *)e->link.QV_prev;
+	const struct item *next = (const struct item *)e->link.QV_next;
+	if ((prev != NULL && prev->link.QV_next == e) ||
+	    (next != NULL && next->link.QV_prev == e))
+		d->out = 0;
+	d->ids[d->count++] = e->id;
+	free(element);
+}
+
 /* Every sequence of up to six keys below three, on calloc'ed elements
- * that QV_unique releases, from every handle. */
+ * that QV_unique releases, and QV_unique_full hands to its disposer, from
+ * every handle. */
 static void unique_everywhere(void)
 {
 	int n;
+	struct disposals none = {0, {0}, 0, 1};
 	CHECK(QV_unique(NULL, NULL, compare_keys) == 0, "QV_unique of NULL");
+	CHECK(QV_unique_full(NULL, &none, compare_keys, dispose_item) == 0 &&
+		      none.count == 0 && none.comparisons == 0,
+	      "QV_unique_full of NULL");
 	for (n = 1; n <= SLOTS - 1; n++) {
 		int keys[SLOTS] = {0};
 		for (;;) {
 			int handle;
+			int full;
 			int i;
-			for (handle = 0; handle < n; handle++) {
+			for (handle = 0; handle < n * 2; handle++) {
 				struct item *e[SLOTS];
-				long comparisons = 0;
+				struct disposals d = {0, {0}, 0, 1};
 				size_t want = 0;
 				size_t released;
+				int disposed = 0;
 				const struct item *x;
 				const struct item *kept = NULL;
+				full = handle >= n;
 				for (i = 0; i < n; i++) {
 					e[i] = (struct item *)calloc(
 						1, sizeof(struct item));
@@ -524,16 +554,31 @@ static void unique_everywhere(void)
 				}
 				for (i = 1; i < n; i++)
 					want += keys[i] == keys[i - 1];
-				released = QV_unique(e[handle], &comparisons,
-						     compare_keys);
+				if (full)
+					released = QV_unique_full(
+						e[handle % n], &d, compare_keys,
+						dispose_item);
+				else
+					released = QV_unique(e[handle], &d,
+							     compare_keys);
 				CHECK(released == want, "QV_unique: count");
-				CHECK(comparisons == n - 1,
+				CHECK(d.comparisons == n - 1,
 				      "QV_unique: comparisons");
-				/* The first of each run stays, links sound. */
+				CHECK(d.out, "QV_unique_full: disposed of an "
+					     "element still linked");
+				/* The first of each run stays, links sound;
+				 * the full form disposed of the rest, in
+				 * order. */
 				x = e[0];
 				for (i = 0; i < n; i++) {
-					if (i > 0 && keys[i] == keys[i - 1])
+					if (i > 0 && keys[i] == keys[i - 1]) {
+						CHECK(!full ||
+							      d.ids[disposed++] ==
+								      i,
+						      "QV_unique_full: "
+						      "disposed of");
 						continue;
+					}
 					CHECK(x == e[i], "QV_unique: kept");
 					CHECK(x->link.QV_prev == kept,
 					      "QV_unique: QV_prev");
@@ -542,6 +587,8 @@ static void unique_everywhere(void)
 						    x->link.QV_next;
 				}
 				CHECK(x == NULL, "QV_unique: tail");
+				CHECK(!full || d.count == (int)want,
+				      "QV_unique_full: disposals");
 				QV_free(e[0]);
 				cases++;
 			}

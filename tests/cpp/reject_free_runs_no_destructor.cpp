@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// erase() and free_all() release with free(), which runs no destructor: a
-// type that has one is turned away, and the message names the disposer
-// forms.
+// erase(), free_all(), erase_if() and unique() release with free(), which
+// runs no destructor: a type that has one is turned away, and the message
+// names the disposer form of the operation used. QV_REJECT_<name> picks
+// the operation.
 #include <QV.hpp>
 
 struct Task {
@@ -14,5 +15,15 @@ struct Task {
 
 int main() {
   Task *t = nullptr;
+#if defined(QV_REJECT_free_all)
+  qv::free_all(t);
+  return 0;
+#elif defined(QV_REJECT_erase_if)
+  return qv::erase_if(t, [](const Task &) { return true; }) == nullptr;
+#elif defined(QV_REJECT_unique)
+  return static_cast<int>(
+      qv::unique(t, [](const Task &, const Task &) { return true; }));
+#else
   return qv::erase(t) ? 1 : 0;
+#endif
 }

@@ -3,9 +3,14 @@
 // range-for, for_each with its stop rule and exceptions, and the helpers.
 // Built twice, as C++17 and as C++20.
 #include <QV.hpp>
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #if __cplusplus >= 202002L
@@ -335,6 +340,12 @@ INSTANTIATE_TEST_SUITE_P(Corruptions, IntegrityTest,
 
 // ---- The other ways to qualify: a base, or a declared member ----
 
+// Derived from QV_operand, with data of its own: not standard-layout, and
+// an element all the same.
+struct Derived : QV_operand {
+  int id;
+};
+
 struct Bare : QV_operand {};
 
 // Not an aggregate: it has a constructor.
@@ -345,12 +356,138 @@ struct Task {
 };
 QV_ELEMENT(Task, link);
 
+// Its data private, the link too, and the declaration befriended.
+class Job {
+ public:
+  explicit Job(int job_id) : id_(job_id) {}
+  int id() const { return id_; }
+
+ private:
+  friend struct qv::element_declared<Job>;
+  QV_operand link_{};
+  int id_;
+};
+QV_ELEMENT(Job, link_);
+
+// A base that holds data comes before the link: the base form still links
+// it, through the base, but free() cannot release it.
+struct Tag {
+  long tag;
+};
+struct Tagged : Tag, QV_operand {
+  int id;
+};
+
 namespace qv_test {
 namespace {
 
+// Each form, and each way to break one, as is_element_v sees it.
+struct Empty {};
+struct AfterEmpty : Empty, QV_operand {
+  int id;
+};
+struct Private : private QV_operand {};
+struct Protected : protected QV_operand {};
+struct Virtual : virtual QV_operand {};
+struct Left : QV_operand {};
+struct Right : QV_operand {};
+struct Twice : Left, Right {};
+struct Polymorphic : QV_operand {
+  virtual ~Polymorphic() = default;
+};
+struct Second {
+  int id;
+  QV_operand link;
+};
+struct DataInBoth : Element {
+  int extra;
+};
+
+static_assert(qv::is_element_v<QV_operand>);
+static_assert(qv::is_element_v<Derived>);
 static_assert(qv::is_element_v<Bare>);
+static_assert(qv::is_element_v<AfterEmpty>);
+static_assert(qv::is_element_v<Tagged>);  // only the release checks the place
 static_assert(qv::is_element_v<Task>);
+static_assert(qv::is_element_v<Job>);
 static_assert(!qv::is_element_v<const Element>);
+static_assert(!qv::is_element_v<const Derived>);
+static_assert(!qv::is_element_v<Private>);
+static_assert(!qv::is_element_v<Protected>);
+static_assert(!qv::is_element_v<Virtual>);
+static_assert(!qv::is_element_v<Twice>);
+static_assert(!qv::is_element_v<Polymorphic>);
+static_assert(!qv::is_element_v<Second>);
+static_assert(!qv::is_element_v<DataInBoth>);
+static_assert(!std::is_standard_layout_v<Derived>);
+
+// One scenario for every form: the same list built, read, sorted and
+// released, with each form's own way to its id.
+int IdOf(const Element &e) { return e.key; }
+int IdOf(const Derived &e) { return e.id; }
+int IdOf(const Task &e) { return e.id; }
+int IdOf(const Job &e) { return e.id(); }
+
+template <typename T>
+T *Make(int id) {
+  void *block = std::calloc(1, sizeof(T));
+  if (block == nullptr) std::abort();
+  if constexpr (std::is_aggregate_v<T>) {
+    T *e = new (block) T{};
+    if constexpr (std::is_same_v<T, Element>) {
+      e->key = id;
+    } else {
+      e->id = id;
+    }
+    return e;
+  } else {
+    return new (block) T(id);
+  }
+}
+
+template <typename T>
+std::string Ids(T *handle) {
+  std::string ids;
+  for (const T &e : qv::elements(handle)) ids += std::to_string(IdOf(e));
+  return ids;
+}
+
+template <typename T>
+class FormTest : public ::testing::Test {};
+using Forms = ::testing::Types<Element, Derived, Task, Job>;
+TYPED_TEST_SUITE(FormTest, Forms);
+
+TYPED_TEST(FormTest, LinksReadsSortsAndReleases) {
+  using T = TypeParam;
+  T *tail = nullptr;
+  for (int id : {3, 1, 4, 1, 5}) {
+    T *e = Make<T>(id);
+    qv::append(tail, e);
+    tail = e;
+  }
+  EXPECT_EQ("31415", Ids(tail));
+  EXPECT_EQ(5u, qv::length(tail));
+  EXPECT_EQ(qv::defect::none, qv::check(tail));
+  std::string backwards;
+  for (const T &e : qv::reverse_elements(tail))
+    backwards += std::to_string(IdOf(e));
+  EXPECT_EQ("51413", backwards);
+  T *head =
+      qv::sort(tail, [](const T &x, const T &y) { return IdOf(x) < IdOf(y); });
+  EXPECT_EQ("11345", Ids(head));
+  EXPECT_EQ(1u, qv::unique(head, [](const T &x, const T &y) {
+              return IdOf(x) == IdOf(y);
+            }));
+  head = qv::erase_if(head, [](const T &e) { return IdOf(e) == 4; });
+  EXPECT_EQ("135", Ids(head));
+  T *second = qv::next(head);
+  EXPECT_EQ(head, qv::prev(second));
+  EXPECT_TRUE(qv::erase(second));
+  int sum = 0;
+  qv::for_each(head, [&sum](T &e) { sum += IdOf(e); });
+  EXPECT_EQ(6, sum);
+  qv::free_all(qv::last(head));
+}
 
 TEST(ViewTest, DeclaredNonAggregateAndDerivedElements) {
   Task a(1), b(2), c(3);
@@ -366,40 +503,224 @@ TEST(ViewTest, DeclaredNonAggregateAndDerivedElements) {
   EXPECT_EQ(&x, qv::first(&y));
 }
 
+// ---- A base link away from the element's start ----
+
+TEST(ViewTest, BaseLinkAwayFromTheStartLinksThroughTheBase) {
+  Tagged a{}, b{}, c{};
+  const QV_operand *link = &b;
+  ASSERT_NE(static_cast<const void *>(link), static_cast<const void *>(&b))
+      << "the ABI put the base first: this test shows nothing";
+  a.id = 1;
+  b.id = 2;
+  c.id = 3;
+  qv::append(&a, &b);
+  qv::insert_right(&b, &c);
+  EXPECT_EQ(&a, qv::first(&c));
+  EXPECT_EQ(&c, qv::next(&b));
+  EXPECT_EQ(&b, qv::prev(&c));
+  EXPECT_EQ(qv::defect::none, qv::check(&a));
+  Tagged *head = qv::sort(
+      &b, [](const Tagged &x, const Tagged &y) { return x.id > y.id; });
+  std::string ids;
+  for (const Tagged &t : qv::elements(head)) ids += std::to_string(t.id);
+  qv::for_each(head, [&ids](Tagged &t) { ids += std::to_string(t.id); });
+  EXPECT_EQ("321321", ids);
+  EXPECT_TRUE(qv::drop(&b));
+  EXPECT_EQ(2u, qv::length(head));
+}
+
+// free() would get the link's address, not the block's: each releasing
+// operation stops before it, and says why.
+struct ReleaseCase {
+  const char *name;
+  void (*release)(Tagged *handle);
+};
+
+void PrintTo(const ReleaseCase &c, std::ostream *os) { *os << c.name; }
+
+const ReleaseCase kReleaseCases[] = {
+    {"Erase", [](Tagged *e) { qv::erase(e); }},
+    {"FreeAll", [](Tagged *e) { qv::free_all(e); }},
+    {"EraseIf",
+     [](Tagged *e) { qv::erase_if(e, [](const Tagged &) { return true; }); }},
+    {"Unique", [](Tagged *e) {
+       qv::unique(e, [](const Tagged &, const Tagged &) { return true; });
+     }}};
+
+class ReleaseAwayFromTheStartTest
+    : public ::testing::TestWithParam<ReleaseCase> {};
+
+TEST_P(ReleaseAwayFromTheStartTest, AbortsBeforeFree) {
+  auto *a = static_cast<Tagged *>(std::calloc(1, sizeof(Tagged)));
+  auto *b = static_cast<Tagged *>(std::calloc(1, sizeof(Tagged)));
+  ASSERT_NE(nullptr, a);
+  ASSERT_NE(nullptr, b);
+  qv::append(a, b);
+  EXPECT_DEATH(GetParam().release(a), "QV_operand base is not at its start");
+  // The disposer forms get the element itself, and release it.
+  EXPECT_EQ(nullptr, qv::erase_if_and_dispose(
+                         b, [](const Tagged &) { return true; },
+                         [](Tagged *t) { std::free(t); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, ReleaseAwayFromTheStartTest,
+                         ::testing::ValuesIn(kReleaseCases), ParamName());
+
 // ---- Elements whose destructor must run ----
 
-// It owns memory: free() alone would leak its name, so erase() and
-// free_all() reject it at compile time (view.rejects.free_runs_no_destructor)
-// and the disposer forms end its life.
-struct Named {
-  QV_operand link;
+// It owns memory: free() alone would leak its name, so erase(), free_all(),
+// erase_if() and unique() reject it at compile time
+// (view.rejects.free_runs_no_destructor.*) and the disposer forms end its
+// life. Every one made is counted until its destructor runs.
+// Derived from its link, as a type with data it owns may be.
+struct Named : QV_operand {
   std::string name;
+  static int alive;
+  explicit Named(std::string n) : QV_operand{}, name(std::move(n)) { ++alive; }
+  ~Named() { --alive; }
+  Named(const Named &) = delete;
+  Named &operator=(const Named &) = delete;
 };
+int Named::alive = 0;
 static_assert(!std::is_trivially_destructible_v<Named>);
 
-TEST(ViewTest, DisposersEndEachElementOnceHeadToTail) {
-  std::string disposed;
-  auto dispose = [&disposed](Named *n) {
-    disposed += n->name;
+}  // namespace
+}  // namespace qv_test
+
+namespace qv_test {
+namespace {
+
+// A list of Named, one per letter, and what the disposer saw.
+struct Disposed {
+  std::string names;
+  std::vector<const Named *> gone;  // compared, never read
+  bool linked = false;  // some element was still on the list when disposed
+};
+
+struct DisposeCase {
+  const char *name;
+  const char *before;  // one element per letter, head first
+  char handle;         // the element handed to the operation
+  // Runs the operation; returns what it returns, as a number.
+  long (*run)(Named *handle, const std::function<void(Named *)> &dispose);
+  long result;
+  bool taken_out;        // each element is off the list when disposed of
+  const char *disposed;  // in the order disposed of
+  const char *after;     // what remains, head first
+};
+
+void PrintTo(const DisposeCase &c, std::ostream *os) { *os << c.name; }
+
+bool Picked(const Named &n) { return n.name == "b" || n.name == "d"; }
+bool SameName(const Named &x, const Named &y) { return x.name == y.name; }
+
+long EraseOne(Named *h, const std::function<void(Named *)> &d) {
+  return qv::erase_and_dispose(h, d) ? 1 : 0;
+}
+long FreeAll(Named *h, const std::function<void(Named *)> &d) {
+  qv::free_all_and_dispose(h, d);
+  return 0;
+}
+long EraseIf(Named *h, const std::function<void(Named *)> &d) {
+  Named *head = qv::erase_if_and_dispose(h, Picked, d);
+  return head == nullptr ? 0 : head->name[0];
+}
+long Unique(Named *h, const std::function<void(Named *)> &d) {
+  return static_cast<long>(qv::unique_and_dispose(h, SameName, d));
+}
+
+const DisposeCase kDisposeCases[] = {
+    {"EraseMiddle", "abc", 'b', EraseOne, 1, true, "b", "ac"},
+    {"EraseLone", "a", 'a', EraseOne, 0, true, "a", ""},
+    {"EraseNull", "ab", '\0', EraseOne, 0, true, "", "ab"},
+    {"FreeAllFromTail", "abc", 'c', FreeAll, 0, false, "abc", ""},
+    {"FreeAllNull", "ab", '\0', FreeAll, 0, false, "", "ab"},
+    {"EraseIfPicks", "abcde", 'e', EraseIf, 'a', true, "bd", "ace"},
+    {"EraseIfAll", "bd", 'd', EraseIf, 0, true, "bd", ""},
+    {"EraseIfHeadGoes", "bc", 'c', EraseIf, 'c', true, "b", "c"},
+    {"EraseIfNone", "ace", 'c', EraseIf, 'a', true, "", "ace"},
+    {"EraseIfNull", "ab", '\0', EraseIf, 0, true, "", "ab"},
+    {"UniqueRuns", "aabccc", 'c', Unique, 3, true, "acc", "abc"},
+    {"UniqueNone", "abc", 'a', Unique, 0, true, "", "abc"},
+    {"UniqueNull", "aa", '\0', Unique, 0, true, "", "aa"},
+};
+
+class DisposeTest : public ::testing::TestWithParam<DisposeCase> {
+ protected:
+  void TearDown() override { EXPECT_EQ(0, Named::alive) << "leaked"; }
+};
+
+// Each element ends exactly once: a second delete or one never made is a
+// fault under AddressSanitizer, and the count of live ones says so too.
+TEST_P(DisposeTest, DisposersEndEachElementOnceHeadToTail) {
+  const DisposeCase &c = GetParam();
+  std::vector<Named *> list;
+  for (const char *l = c.before; *l != '\0'; ++l) {
+    list.push_back(new Named(std::string(1, *l)));
+    if (list.size() > 1) qv::append(list[list.size() - 2], list.back());
+  }
+  Named *handle = nullptr;
+  for (Named *n : list) {
+    if (n->name[0] == c.handle) handle = n;
+  }
+  Disposed seen;
+  const std::function<void(Named *)> dispose = [&seen, &c](Named *n) {
+    // Once the list is all going, a neighbour may be gone already.
+    const auto *prev = static_cast<const QV_operand *>(n->QV_prev);
+    const auto *next = static_cast<const QV_operand *>(n->QV_next);
+    if (c.taken_out && ((prev != nullptr && prev->QV_next == n) ||
+                        (next != nullptr && next->QV_prev == n)))
+      seen.linked = true;
+    seen.names += n->name;
+    seen.gone.push_back(n);
     delete n;
   };
-  Named *a = new Named{{}, "a"};
-  Named *b = new Named{{}, "b"};
-  Named *c = new Named{{}, "c"};
-  qv::append(a, b);
-  qv::append(b, c);
+  EXPECT_EQ(c.result, c.run(handle, dispose));
+  EXPECT_EQ(c.disposed, seen.names);
+  EXPECT_FALSE(seen.linked);
+  // Any element not disposed of names what remains.
+  Named *survivor = nullptr;
+  for (Named *n : list) {
+    if (std::find(seen.gone.begin(), seen.gone.end(), n) == seen.gone.end()) {
+      survivor = n;
+      break;
+    }
+  }
+  std::string after;
+  for (const Named &n : qv::elements(survivor)) after += n.name;
+  EXPECT_EQ(c.after, after);
+  qv::free_all_and_dispose(survivor, [](Named *n) { delete n; });
+}
 
-  EXPECT_TRUE(qv::erase_and_dispose(b, dispose));  // a, b, c  ->  a, c
-  EXPECT_EQ("b", disposed);
-  EXPECT_EQ(c, qv::next(a));
-  EXPECT_EQ(a, qv::prev(c));
-  EXPECT_FALSE(qv::erase_and_dispose(static_cast<Named *>(nullptr), dispose));
-  EXPECT_EQ("b", disposed);
+INSTANTIATE_TEST_SUITE_P(Operations, DisposeTest,
+                         ::testing::ValuesIn(kDisposeCases), ParamName());
 
-  qv::free_all_and_dispose(c, dispose);  // from any handle, head first
-  EXPECT_EQ("bac", disposed);
-  qv::free_all_and_dispose(static_cast<Named *>(nullptr), dispose);
-  EXPECT_EQ("bac", disposed);
+// An exception from the predicate leaves the list sound, with what was
+// already disposed of out of it and the rest the caller's.
+TEST(DisposeTest, ExceptionFromThePredicateLeavesTheListSound) {
+  std::vector<Named *> list;
+  for (const char *name : {"a", "b", "c", "d"}) {
+    list.push_back(new Named(name));
+    if (list.size() > 1) qv::append(list[list.size() - 2], list.back());
+  }
+  std::string disposed;
+  EXPECT_THROW(qv::erase_if_and_dispose(
+                   list[3],
+                   [](const Named &n) {
+                     if (n.name == "c") throw std::runtime_error("c");
+                     return n.name == "a";
+                   },
+                   [&disposed](Named *n) {
+                     disposed += n->name;
+                     delete n;
+                   }),
+               std::runtime_error);
+  EXPECT_EQ("a", disposed);
+  EXPECT_EQ(qv::defect::none, qv::check(list[3]));
+  EXPECT_EQ(nullptr, qv::prev(list[1]));
+  EXPECT_EQ(3u, qv::length(list[1]));
+  qv::free_all_and_dispose(list[1], [](Named *n) { delete n; });
+  EXPECT_EQ(0, Named::alive);
 }
 
 }  // namespace

@@ -26,6 +26,11 @@ static int32_t is_done(const void *element, void *user_pointer) {
   return t->priority < 0;
 }
 
+static void release(void *element, void *user_pointer) {
+  (void)user_pointer;
+  free(element);
+}
+
 void *tidy_sort(void *operand) { return QV_sort(operand, NULL, by_priority); }
 
 void *tidy_merge(void *first, void *second) {
@@ -42,6 +47,10 @@ void *tidy_erase_if(void *operand) {
   return QV_erase_if(operand, NULL, is_done);
 }
 
+void *tidy_erase_if_full(void *operand) {
+  return QV_erase_if_full(operand, NULL, is_done, release);
+}
+
 void *tidy_insert_sorted(void *operand, void *insertee) {
   return QV_insert_sorted(operand, insertee, NULL, by_priority);
 }
@@ -49,6 +58,12 @@ void *tidy_insert_sorted(void *operand, void *insertee) {
 size_t tidy_unique(void *operand) {
   return QV_unique(operand, NULL, by_priority);
 }
+
+size_t tidy_unique_full(void *operand) {
+  return QV_unique_full(operand, NULL, by_priority, release);
+}
+
+void tidy_free_full(void *operand) { QV_free_full(operand, NULL, release); }
 
 size_t tidy_length(const void *operand) { return QV_length(operand); }
 

@@ -4,6 +4,7 @@
 // checks see the code a caller's program gets. Read by
 // .ci/static-analysis.sh, never built or run: the tests run these paths.
 #include <cstdint>
+#include <cstdlib>
 
 #include "QV.hpp"
 
@@ -24,9 +25,27 @@ struct Node {
   int key;            // NOLINT(misc-non-private-member-variables-in-classes)
 };
 
+// Derived from its link, with data of its own.
+struct Job : QV_operand {
+  int priority = 0;
+};
+
+// Its data private, the link too, and the declaration befriended.
+class Entry {
+ public:
+  explicit Entry(int entry_key) : key_(entry_key) {}
+  [[nodiscard]] int key() const { return key_; }
+
+ private:
+  friend struct qv::element_declared<Entry>;
+  QV_operand link_{};
+  int key_;
+};
+
 }  // namespace qv_tidy
 
 QV_ELEMENT(qv_tidy::Node, link);
+QV_ELEMENT(qv_tidy::Entry, link_);
 
 namespace qv_tidy {
 
@@ -113,6 +132,43 @@ std::size_t Unique(Task *handle) {
   return qv::unique(handle, [](const Task &x, const Task &y) {
     return x.priority == y.priority;
   });
+}
+
+// The disposer forms, which take any element type.
+Task *EraseIfAndDispose(Task *handle) {
+  return qv::erase_if_and_dispose(
+      handle, [](const Task &t) { return t.priority < 0; },
+      [](Task *t) { std::free(t); });
+}
+
+std::size_t UniqueAndDispose(Task *handle) {
+  return qv::unique_and_dispose(
+      handle,
+      [](const Task &x, const Task &y) { return x.priority == y.priority; },
+      [](Task *t) { std::free(t); });
+}
+
+// A derived element goes through the same templates, the releasing ones
+// with their check of where the base is.
+int Derived(Job *a, Job *b) {
+  qv::append(a, b);
+  Job *head = qv::sort(
+      b, [](const Job &x, const Job &y) { return x.priority < y.priority; });
+  int sum = 0;
+  for (const Job &j : qv::elements(head)) {
+    sum += j.priority;
+  }
+  head = qv::erase_if(head, [](const Job &j) { return j.priority < 0; });
+  qv::free_all(head);
+  return sum;
+}
+
+// And one whose data, link and all, is private.
+int Private(Entry *a, Entry *b) {
+  qv::append(a, b);
+  int sum = 0;
+  qv::for_each(a, [&sum](Entry &e) { sum += e.key(); });
+  return sum + static_cast<int>(qv::length(b));
 }
 
 // The loops of QV_algorithms.h, from C++.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// A type that begins with its link but is not standard-layout (here, for a
-// virtual destructor, which adds a hidden pointer) does not qualify: its
-// address need not be its link's.
+// A type that begins with its link but has a virtual function (here a
+// virtual destructor) does not qualify: the hidden pointer the function
+// adds may come first, where the link must be.
 #include <QV.hpp>
 
 struct Task {
