@@ -384,10 +384,16 @@ void FreeWalk(const Call &call, const QV_operand *head) {
   // Every element is released on the way, so a cycle must be found before
   // the first free(): a walk that came round again would read released
   // memory. No visit function runs, so every meeting is a cycle.
+  // The cycle finder takes one hop in two, as on the walks of main.cpp.
   Walk walk(call, Way::kNext, head);
-  for (const void *cur = head->QV_next; cur != nullptr;
-       cur = as_operand(cur)->QV_next) {
+  const void *cur = head->QV_next;
+  while (cur != nullptr) {
     walk.Hop(cur);
+    cur = as_operand(cur)->QV_next;
+    if (cur == nullptr) {
+      return;
+    }
+    cur = as_operand(cur)->QV_next;
   }
 }
 
