@@ -3,8 +3,10 @@
 // function pointer) against the sorts of the lists a user would pick
 // instead, std::list, boost::intrusive::list and glib's GList, and against
 // copying the pointers into a std::vector, std::stable_sort and relinking,
-// which is what a sort that chases pointers can hope for. After the paired
-// rounds it counts each sort's comparisons.
+// which is what a sort that chases pointers can hope for; and against the
+// earlier version of the library's own sort (sort_earlier.h), the control
+// that a change to the sort is measured against. After the paired rounds it
+// counts each sort's comparisons.
 //
 // Every contender sorts the same keys in the same order, on nodes of 24
 // bytes laid out one after another in memory: linked in address order,
@@ -28,6 +30,7 @@
 
 #include "harness.hpp"
 #include "ops.hpp"
+#include "sort_earlier.h"
 
 #if QV_BENCH_HAVE_GLIB
 #include <glib.h>
@@ -155,6 +158,30 @@ struct QvSortC : QvNodes {
     QV_compare_function compare = counting ? CountElements : CompareElements;
     Launder(compare);
     head_ = static_cast<Element *>(QV_sort(head_, &comparisons, compare));
+  }
+};
+
+// The earlier version of this library's sort (sort_earlier.h), the
+// reference control of a change to the sort: called as QV_sort is, through
+// a pointer, and as qv::sort calls QV_sort, with the order inlined.
+struct EarlierSortC : QvNodes {
+  using QvNodes::QvNodes;
+  void Sort() override {
+    QV_compare_function compare = counting ? CountElements : CompareElements;
+    Launder(compare);
+    head_ = static_cast<Element *>(earlier_sort(head_, &comparisons, compare));
+  }
+};
+
+struct EarlierSortCxx : QvNodes {
+  using QvNodes::QvNodes;
+  void Sort() override {
+    ByKey(counting, comparisons, [&](auto less) {
+      using Less = decltype(less);
+      head_ = static_cast<Element *>(
+          earlier_sort(head_, qv::detail::context(less),
+                       qv::detail::goes_after<Element, Less>));
+    });
   }
 };
 
@@ -339,7 +366,8 @@ Row Sorting(const char *who) {
 
 const Rows sorts({
   Sorting<QvSortCxx>("qv_cxx"), Sorting<QvSortC>("qv_c"),
-      Sorting<StdListSort>("std_list"),
+      Sorting<EarlierSortCxx>("earlier_cxx"),
+      Sorting<EarlierSortC>("earlier_c"), Sorting<StdListSort>("std_list"),
 #if QV_BENCH_HAVE_BOOST
       Sorting<BoostSort>("boost_intrusive"),
 #endif
@@ -370,6 +398,7 @@ void CountComparisons(std::FILE *data) {
   };
   count("qv_cxx", std::make_unique<QvSortCxx>(in));
   count("qv_c", std::make_unique<QvSortC>(in));
+  count("earlier_c", std::make_unique<EarlierSortC>(in));
   count("std_list", std::make_unique<StdListSort>(in));
 #if QV_BENCH_HAVE_BOOST
   count("boost_intrusive", std::make_unique<BoostSort>(in));
@@ -385,7 +414,7 @@ void CountComparisons(std::FILE *data) {
 int main(int argc, char **argv) {
   return qv_bench::Main(argc, argv,
                         {"sort",
-                         {1000, 1000000},
+                         {1000, 100000, 1000000},
                          {"ordered", "shuffled", "sorted", "backwards"},
                          qv_bench::CountComparisons});
 }

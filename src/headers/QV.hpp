@@ -793,7 +793,7 @@ void *context(F &f) {
  * stably, and returns the new head (nullptr for nullptr).
  * @less: callable as less(const T&, const T&), true when the first goes
  *   before the second (a strict weak ordering).
- * Cost: that of QV_sort(); no allocation, 1 KiB of stack.
+ * Cost: that of QV_sort(); no allocation, 3.5 KiB of stack.
  */
 template <typename T, typename Less>
 T *sort(T *handle, Less less) {

@@ -525,6 +525,33 @@ static inline int32_t QV_check(const void *operand) {
  * halves the length of the one above it. */
 #define QV_DETAIL_SORT_LEVELS 64
 
+/* Runs of this many elements and more, past the first caches, are linked
+ * both ways, and two of them merge from both ends at once: on long runs
+ * each step waits for memory, and two walks keep two loads in flight where
+ * a one-way merge waits for one. */
+#define QV_DETAIL_SORT_BOTH_WAYS 4096
+
+/* Once one run is spent, a one-way merge links the other on without a
+ * comparison: the merged list's last elements, all from one run. The back
+ * of a two-ended merge meets those first and compares each: few with
+ * distinct keys, up to a quarter of the merge with many equal ones. So when
+ * the back's first this many elements all come from one run it stops, and
+ * the front merges the rest alone: no merge spends more than this many
+ * comparisons beyond a one-way merge's, which tests/sort_counts_test.cpp
+ * holds with keys of two values. */
+#define QV_DETAIL_SORT_STREAK 16
+
+/* A list longer than this is not counted before it is sorted: counting is
+ * a walk of its own, and on a list out of the caches, in a shuffled order,
+ * every step of it waits for memory (a fifth of the sort's time at a
+ * million). Such a list is cut into blocks of QV_DETAIL_SORT_BLOCK in the
+ * one walk that counts it, each sorted while it is in the caches, and the
+ * blocks are then merged as the sort halves any list, a block as one. Up
+ * to here the count is cheap: the elements it reads stay in the caches for
+ * the sort that follows. */
+#define QV_DETAIL_SORT_COUNTED 8192
+#define QV_DETAIL_SORT_BLOCK 16
+
 /* Links QV_prev along a run linked by QV_next alone; returns its tail. */
 QV_DETAIL_INLINE QV_operand *QV_detail_link_back(QV_operand *head) {
   QV_operand *e = head;
@@ -555,8 +582,8 @@ QV_DETAIL_INLINE QV_operand *QV_detail_sort_monotone(
  * list costs N - 1 comparisons and no write; a strictly descending one is
  * turned round, which keeps the sort stable. Returns the sorted list's
  * head, or NULL when the list is in neither order: a shuffled list stops
- * comparing after two comparisons or so, and the pass goes on to the tail
- * only to store the length in @count.
+ * comparing after two comparisons or so, and the pass goes on only to
+ * store the length in @count, or 0 past QV_DETAIL_SORT_COUNTED elements.
  */
 QV_DETAIL_INLINE QV_operand *QV_detail_sort_presorted(
     QV_operand *head, size_t *count, void *user_pointer,
@@ -568,10 +595,11 @@ QV_DETAIL_INLINE QV_operand *QV_detail_sort_presorted(
   if (e->QV_next == NULL) {
     return descending ? QV_detail_turn(head) : head;
   }
-  for (; e->QV_next != NULL; e = QV_detail_next(e)) {
+  for (; e->QV_next != NULL && n <= QV_DETAIL_SORT_COUNTED;
+       e = QV_detail_next(e)) {
     ++n;
   }
-  *count = n;
+  *count = n <= QV_DETAIL_SORT_COUNTED ? n : 0;
   return NULL;
 }
 
@@ -598,56 +626,311 @@ QV_DETAIL_INLINE QV_operand *QV_detail_sort_leaf(QV_operand **cursor, size_t n,
   return a;
 }
 
+/*
+ * The front step of a two-ended merge: takes the first element of the runs
+ * at @a and @b (on ties @a's) off its run, and links it on after @*front,
+ * the last element the front has placed (NULL at first, when it is stored
+ * in @head). A run is spent when its pointer is NULL.
+ */
+QV_DETAIL_INLINE void QV_detail_place_first(QV_operand **a, QV_operand **b,
+                                            QV_operand **front,
+                                            QV_operand **head,
+                                            void *user_pointer,
+                                            QV_compare_function compare) {
+  QV_operand *taken;
+  /* Branches, not a pointer to the run, keep the runs in registers. */
+  if (*b == NULL || (*a != NULL && compare(*a, *b, user_pointer) <= 0)) {
+    taken = *a;
+    /* Not NULL, as in QV_detail_place_last(): the quotas of the two ends
+     * never spend both runs before the front is done. */
+    /* NOLINTNEXTLINE(clang-analyzer-core.NullDereference) */
+    *a = QV_detail_next(taken);
+  } else {
+    taken = *b;
+    *b = QV_detail_next(taken);
+  }
+  if (*front == NULL) {
+    *head = taken;
+  } else {
+    (*front)->QV_next = taken;
+  }
+  taken->QV_prev = *front;
+  *front = taken;
+}
+
+/*
+ * Its back step: takes the last element of the runs that end at @a_tail and
+ * @b_tail (on ties @b's) off its run, by QV_prev, and links it in before
+ * @*back, the first element the back has placed (NULL at first, when it is
+ * the merged list's tail). Returns whether it was @a's.
+ */
+QV_DETAIL_INLINE int QV_detail_place_last(QV_operand **a_tail,
+                                          QV_operand **b_tail,
+                                          QV_operand **back, void *user_pointer,
+                                          QV_compare_function compare) {
+  QV_operand *taken;
+  int from_a = 0;
+  if (*a_tail == NULL ||
+      (*b_tail != NULL && compare(*a_tail, *b_tail, user_pointer) <= 0)) {
+    taken = *b_tail;
+    /* Not NULL: the back places at most half, and the front the rest, so
+     * one of the runs always has an element left for the back. */
+    /* NOLINTNEXTLINE(clang-analyzer-core.NullDereference) */
+    *b_tail = (QV_operand *)taken->QV_prev;
+  } else {
+    taken = *a_tail;
+    *a_tail = (QV_operand *)taken->QV_prev;
+    from_a = 1;
+  }
+  taken->QV_next = *back;
+  if (*back != NULL) {
+    (*back)->QV_prev = taken;
+  }
+  *back = taken;
+  return from_a;
+}
+
+/* A sorted run of the sort: linked by QV_next alone, @tail NULL, when it is
+ * shorter than QV_DETAIL_SORT_BOTH_WAYS; both ways, ends NULL, otherwise. */
+typedef struct {
+  QV_operand *head;
+  QV_operand *tail;
+} QV_detail_sort_run;
+
+/*
+ * Ends a two-ended merge whose back stopped: merges what is left of the
+ * runs, from @a to @a_last and from @b to @b_last, one way, and links on
+ * @back, the elements the back placed (the tail of one run, in order).
+ * Returns the head.
+ */
+QV_DETAIL_INLINE QV_operand *QV_detail_merge_front(
+    QV_operand *a, QV_operand *a_last, QV_operand *b, QV_operand *b_last,
+    QV_operand *back, void *user_pointer, QV_compare_function compare) {
+  QV_operand *head;
+  QV_operand *tail;
+  a_last->QV_next = NULL; /* one of the two led to @back */
+  b_last->QV_next = NULL;
+  head = QV_detail_merge_list(a, b, user_pointer, compare, NULL);
+  /* The run left over keeps its QV_prev links, and its end its NULL. */
+  tail = a_last->QV_next == NULL ? a_last : b_last;
+  tail->QV_next = back;
+  back->QV_prev = tail;
+  return head;
+}
+
+/*
+ * Ends a two-ended merge of @n elements whose back has placed @placed: the
+ * front places the first n - n / 2 of the merged order, the back the
+ * others, a step of each in turn, so they never take the same element and
+ * each writes the links of the elements it places only. Returns the head.
+ */
+QV_DETAIL_INLINE QV_operand *QV_detail_merge_ends(
+    QV_operand *a, QV_operand *a_tail, QV_operand *b, QV_operand *b_tail,
+    QV_operand *back, size_t n, size_t placed, void *user_pointer,
+    QV_compare_function compare) {
+  QV_operand *head = NULL;
+  QV_operand *front = NULL;
+  size_t i;
+  for (i = 0; i < n - n / 2; ++i) {
+    QV_detail_place_first(&a, &b, &front, &head, user_pointer, compare);
+    if (placed < n / 2) {
+      QV_detail_place_last(&a_tail, &b_tail, &back, user_pointer, compare);
+      ++placed;
+    }
+  }
+  front->QV_next = back;
+  back->QV_prev = front;
+  return head;
+}
+
+/*
+ * Merges the runs @a and @b, @n elements in all, each linked both ways and
+ * at least QV_DETAIL_SORT_BOTH_WAYS long, from both ends at once unless the
+ * back's first QV_DETAIL_SORT_STREAK elements come from one run. On ties
+ * @a's element goes first. Returns the merged run, linked both ways.
+ */
+QV_DETAIL_INLINE QV_detail_sort_run
+QV_detail_merge_both_ways(QV_detail_sort_run a, QV_detail_sort_run b, size_t n,
+                          void *user_pointer, QV_compare_function compare) {
+  QV_detail_sort_run merged;
+  QV_operand *back = NULL;
+  const int streak_from_a =
+      QV_detail_place_last(&a.tail, &b.tail, &back, user_pointer, compare);
+  size_t placed;
+  merged.tail = back;
+  for (placed = 1; placed < QV_DETAIL_SORT_STREAK; ++placed) {
+    if (QV_detail_place_last(&a.tail, &b.tail, &back, user_pointer, compare) !=
+        streak_from_a) {
+      merged.head = QV_detail_merge_ends(a.head, a.tail, b.head, b.tail, back,
+                                         n, placed + 1, user_pointer, compare);
+      return merged;
+    }
+  }
+  merged.head = QV_detail_merge_front(a.head, a.tail, b.head, b.tail, back,
+                                      user_pointer, compare);
+  return merged;
+}
+
+/*
+ * Merges the sorted halves of a list, @first_count and @second_count
+ * elements, as a run that the next merge up reads: both ways from both
+ * ends when both halves are long, one way linking both ways when the run
+ * is long or @whole (the last merge), one way by QV_next alone otherwise.
+ */
+QV_DETAIL_INLINE QV_detail_sort_run
+QV_detail_sort_merge(QV_detail_sort_run first, QV_detail_sort_run second,
+                     size_t first_count, size_t second_count, int whole,
+                     void *user_pointer, QV_compare_function compare) {
+  QV_detail_sort_run run;
+  if (first_count >= QV_DETAIL_SORT_BOTH_WAYS &&
+      second_count >= QV_DETAIL_SORT_BOTH_WAYS) {
+    return QV_detail_merge_both_ways(first, second, first_count + second_count,
+                                     user_pointer, compare);
+  }
+  run.tail = NULL;
+  if (whole || first_count + second_count >= QV_DETAIL_SORT_BOTH_WAYS) {
+    run.head = QV_detail_merge_list(first.head, second.head, user_pointer,
+                                    compare, &run.tail);
+  } else {
+    run.head =
+        QV_detail_merge_runs(first.head, second.head, user_pointer, compare);
+  }
+  return run;
+}
+
 /* A list of @count elements that the sort halves: the first half, count /
  * 2 long, then the second, merged once both are sorted. */
 typedef struct {
-  QV_operand *first_half; /* NULL until it is sorted */
+  QV_detail_sort_run first_half; /* its head NULL until it is sorted */
   size_t count;
 } QV_detail_sort_frame;
 
 /*
- * Sorts the @count elements from @head: a top-down merge sort, run without
- * recursion on a stack of frames. Each list is halved, the first half the
- * shorter, down to runs of one or two, so every merge is of two runs
- * within one element of each other, whatever the length: balanced merges
- * are what keep the comparisons near log2(N!), and tests/sort_counts_test.cpp
- * holds them to those of a recursive top-down merge sort on the same
- * input. Runs are linked by QV_next alone until the last merge, which
- * links both ways. Returns the head of the sorted list.
+ * Sorts the @count elements from @cursor on, moving it past them: a
+ * top-down merge sort, run without recursion on a stack of frames. Each
+ * list is halved, the first half the shorter, down to runs of one or
+ * two, so every merge is of two runs within one element of each other,
+ * whatever the length: balanced merges are what keep the comparisons near
+ * log2(N!), and tests/sort_counts_test.cpp holds them to those of a
+ * recursive top-down merge sort on the same input. Returns the sorted run;
+ * its last merge links it both ways when @whole.
  */
-QV_DETAIL_INLINE QV_operand *QV_detail_sort_halves(
-    QV_operand *head, size_t count, void *user_pointer,
-    QV_compare_function compare) {
+QV_DETAIL_INLINE QV_detail_sort_run
+QV_detail_sort_halves(QV_operand **cursor, size_t count, int whole,
+                      void *user_pointer, QV_compare_function compare) {
   QV_detail_sort_frame frames[QV_DETAIL_SORT_LEVELS];
   int depth = 0;
   size_t n = count;
-  QV_operand *cursor = head;
   for (;;) {
-    QV_operand *run;
+    QV_detail_sort_run run;
     while (n > 2) {
-      frames[depth].first_half = NULL;
+      frames[depth].first_half.head = NULL;
       frames[depth].count = n;
       ++depth;
       n /= 2;
     }
-    run = QV_detail_sort_leaf(&cursor, n, user_pointer, compare);
+    run.head = QV_detail_sort_leaf(cursor, n, user_pointer, compare);
+    run.tail = NULL;
     /* Up through every frame whose second half this run completes. */
-    while (depth > 1 && frames[depth - 1].first_half != NULL) {
-      --depth;
-      run = QV_detail_merge_runs(frames[depth].first_half, run, user_pointer,
-                                 compare);
+    while (depth > 0 && frames[depth - 1].first_half.head != NULL) {
+      const size_t total = frames[--depth].count;
+      run = QV_detail_sort_merge(frames[depth].first_half, run, total / 2,
+                                 total - total / 2, whole && depth == 0,
+                                 user_pointer, compare);
     }
-    if (depth == 1 && frames[0].first_half != NULL) {
-      QV_operand *tail;
-      return QV_detail_merge_list(frames[0].first_half, run, user_pointer,
-                                  compare, &tail);
-    }
-    if (depth == 0) { /* a list of one or two, never merged */
-      QV_detail_link_back(run);
+    if (depth == 0) {
       return run;
     }
     frames[depth - 1].first_half = run;
     n = frames[depth - 1].count - frames[depth - 1].count / 2;
+  }
+}
+
+/*
+ * The first walk over a long list: cuts it into blocks of
+ * QV_DETAIL_SORT_BLOCK elements (the last may be shorter), sorts each while
+ * it is in the caches, and chains the blocks' heads by their QV_prev.
+ * Stores the number of blocks in @blocks and the length of the last in
+ * @last_count. Returns the first block's head.
+ */
+QV_DETAIL_INLINE QV_operand *QV_detail_sort_blocks(
+    QV_operand *head, size_t *blocks, size_t *last_count, void *user_pointer,
+    QV_compare_function compare) {
+  QV_operand *cursor = head;
+  QV_operand *first = NULL;
+  QV_operand *last = NULL;
+  size_t n = 0;
+  *blocks = 0;
+  while (cursor != NULL) {
+    QV_operand *e = cursor;
+    QV_operand *block;
+    for (n = 1; n < QV_DETAIL_SORT_BLOCK && e->QV_next != NULL; ++n) {
+      e = QV_detail_next(e);
+    }
+    block = QV_detail_sort_halves(&cursor, n, 0, user_pointer, compare).head;
+    if (last == NULL) {
+      first = block;
+    } else {
+      last->QV_prev = block;
+    }
+    last = block;
+    ++*blocks;
+  }
+  last->QV_prev = NULL;
+  *last_count = n;
+  return first;
+}
+
+/* A run of @blocks blocks that the sort halves, @count elements. */
+typedef struct {
+  QV_detail_sort_run first_half; /* its head NULL until it is sorted */
+  size_t blocks;
+  size_t count;
+} QV_detail_sort_block_frame;
+
+/*
+ * Merges the @blocks sorted blocks chained from @first (see
+ * QV_detail_sort_blocks()), @count elements in all, as QV_detail_sort_halves()
+ * merges runs: each run of blocks is halved, the first half the shorter,
+ * down to one block. Only the last block can be short, and it is always in
+ * a second half, so a first half of b blocks holds b blocks' elements.
+ * Returns the sorted list, linked both ways.
+ */
+QV_DETAIL_INLINE QV_detail_sort_run
+QV_detail_sort_merge_blocks(QV_operand *first, size_t blocks, size_t count,
+                            void *user_pointer, QV_compare_function compare) {
+  QV_detail_sort_block_frame frames[QV_DETAIL_SORT_LEVELS];
+  int depth = 0;
+  size_t b = blocks;
+  size_t n = count;
+  QV_operand *cursor = first;
+  for (;;) {
+    QV_detail_sort_run run;
+    while (b > 1) {
+      frames[depth].first_half.head = NULL;
+      frames[depth].blocks = b;
+      frames[depth].count = n;
+      ++depth;
+      b /= 2;
+      n = b * QV_DETAIL_SORT_BLOCK;
+    }
+    run.head = cursor;
+    run.tail = NULL;
+    cursor = (QV_operand *)cursor->QV_prev;
+    while (depth > 0 && frames[depth - 1].first_half.head != NULL) {
+      const QV_detail_sort_block_frame *f = &frames[--depth];
+      const size_t first_count = f->blocks / 2 * QV_DETAIL_SORT_BLOCK;
+      run = QV_detail_sort_merge(f->first_half, run, first_count,
+                                 f->count - first_count, depth == 0,
+                                 user_pointer, compare);
+    }
+    if (depth == 0) {
+      return run;
+    }
+    frames[depth - 1].first_half = run;
+    b = frames[depth - 1].blocks - frames[depth - 1].blocks / 2;
+    n = frames[depth - 1].count -
+        frames[depth - 1].blocks / 2 * QV_DETAIL_SORT_BLOCK;
   }
 }
 
@@ -672,10 +955,12 @@ QV_DETAIL_INLINE QV_operand *QV_detail_sort_halves(
  *   descending; otherwise those of a top-down merge sort, which halves the
  *   list at every level, plus the two or so that find it in neither order:
  *   at most about N log2 N, and close to log2(N!) on average (the least
- *   that any comparison sort can average) at every length. One walk counts
- *   the elements, another cuts them into runs of one or two. Never
- *   allocates, and never recurses: the extra memory is a stack array of 64
- *   frames (1 KiB).
+ *   that any comparison sort can average) at every length. Past 8192
+ *   elements the list is halved in blocks of 16, sorted as the one walk
+ *   that counts them reaches them, which costs at most 1 percent more
+ *   comparisons (a few thousandths in tests/sort_counts_test.cpp); runs of
+ *   4096 and more merge from both ends at once. Never allocates, and never
+ *   recurses: the extra memory is two stack arrays of 64 frames (3.5 KiB).
  * Return: the new head; NULL when @operand is NULL.
  * Threads: @compare runs on the calling thread.
  *
@@ -700,6 +985,7 @@ QV_DETAIL_INLINE void *QV_sort(void *operand, void *user_pointer,
                                QV_compare_function compare) {
   QV_operand *head = QV_detail_head(operand);
   QV_operand *sorted;
+  QV_detail_sort_run run;
   size_t count = 0;
   if (head == NULL || head->QV_next == NULL) {
     return head;
@@ -708,7 +994,21 @@ QV_DETAIL_INLINE void *QV_sort(void *operand, void *user_pointer,
   if (sorted != NULL) {
     return sorted;
   }
-  return QV_detail_sort_halves(head, count, user_pointer, compare);
+  if (count != 0) {
+    run = QV_detail_sort_halves(&head, count, 1, user_pointer, compare);
+  } else {
+    size_t blocks;
+    size_t last_count;
+    QV_operand *first = QV_detail_sort_blocks(head, &blocks, &last_count,
+                                              user_pointer, compare);
+    run = QV_detail_sort_merge_blocks(
+        first, blocks, (blocks - 1) * QV_DETAIL_SORT_BLOCK + last_count,
+        user_pointer, compare);
+  }
+  if (run.tail == NULL) { /* never merged */
+    QV_detail_link_back(run.head);
+  }
+  return run.head;
 }
 
 /**
