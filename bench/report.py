@@ -10,8 +10,15 @@ colours come from bench/table.md, the figures from a run.
                                bench/chart-*.svg and the generated blocks of
                                bench/README.md from bench/results.json
     report.py check README.md  fails unless the rendered files are those of
-                               bench/results.json and every figure of the
-                               README's performance summary holds in it
+                               bench/results.json and bench/counts.json and
+                               every figure of the README's performance
+                               summary holds in them
+    report.py count BUILD      counts the sorts' comparisons with BUILD's
+                               bench/qv_sort_counts into bench/counts.json,
+                               then renders
+    report.py recount BUILD    fails unless BUILD's bench/qv_sort_counts
+                               counts at a few lengths what bench/counts.json
+                               holds
 """
 import html
 import json
@@ -19,11 +26,14 @@ import math
 import os
 import re
 import statistics
+import subprocess
 import sys
 from collections import defaultdict
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RESULTS = os.path.join(HERE, "results.json")
+COUNTS = os.path.join(HERE, "counts.json")
+REPEATED_VALUES = 16  # sort_counts.cpp's repeated keys: each of 16 values N/16 times
 BENCHES = {"qv": "the library and its peers", "sort": "the sorts", "checked": "the checked flavour"}
 
 
@@ -84,6 +94,9 @@ def collect(work):
     results["timings"] = [r["name"].split("/")[:4] + [round(1e9 / r["items_per_second"], 3)]
                           for r in json.load(open(timings))["benchmarks"]] if os.path.exists(timings) else []
     results["instructions"] = open(os.path.join(work, "instructions.md")).read().strip()
+    counts = os.path.join(work, "counts.tsv")
+    if os.path.exists(counts):
+        write_counts(open(counts).read())
     # One record a line, for diffs.
     open(RESULTS, "w").write(json.dumps(results).replace("], [", "],\n[") + "\n")
     # The performance summary gives the date of the run it holds to.
@@ -94,6 +107,59 @@ def collect(work):
             if m:
                 section = re.sub(r"\d{4}-\d\d-\d\d|\bDATE\b", results["date"], m.group(0), count=1)
                 open(path, "w").write(text[:m.start()] + section + text[m.end():])
+
+
+# ---- the sorts' comparison counts: exact, kept apart from the timed runs ----
+
+def read_counts(text):
+    """qv_sort_counts' lines: [keys, n, contender, comparisons] each."""
+    out = []
+    for line in text.splitlines():
+        kind, keys, n, who, count = line.split("\t")
+        if kind == "count":
+            out.append([keys, int(n), who, int(count)])
+    return out
+
+
+def write_counts(text):
+    counts = {"counts": read_counts(text)}
+    open(COUNTS, "w").write(json.dumps(counts).replace("], [", "],\n[") + "\n")
+
+
+def sort_counts(build, lengths=None):
+    program = os.path.join(build, "bench", "qv_sort_counts")
+    args = [program] + ([f"--n={','.join(map(str, lengths))}"] if lengths else [])
+    return subprocess.run(args, check=True, capture_output=True, text=True).stdout
+
+
+def least(n, keys):
+    """log2 of the number of orders the keys can be in: the fewest
+    comparisons that can tell them apart, on the average too."""
+    ln = math.lgamma(n + 1)
+    if keys == "repeated":
+        ln -= sum(math.lgamma(n // REPEATED_VALUES + (j < n % REPEATED_VALUES) + 1)
+                  for j in range(REPEATED_VALUES))
+    return ln / math.log(2)
+
+
+def recount(build):
+    """Counts afresh at lengths where the merge trees change shape, up to
+    65,537 (the whole count takes minutes), against the committed ones."""
+    committed = {(k, n, w): c for k, n, w, c in json.load(open(COUNTS))["counts"]}
+    lengths = [2, 3, 4, 5, 16, 17, 255, 256, 257, 1000, 1023, 1024, 1025, 65535, 65536, 65537]
+    errors = []
+    fresh = read_counts(sort_counts(build, lengths))
+    for keys, n, who, count in fresh:
+        if committed.get((keys, n, who)) != count:
+            errors.append(f"{who}, {keys} keys, N = {n:,}: counts {count:,}, bench/counts.json holds "
+                          f"{committed.get((keys, n, who))} (bench/report.py count {build})")
+    if len(fresh) != len({(k, n) for k, n, _, _ in fresh}) * len({w for _, _, w, _ in fresh}) or not fresh:
+        errors.append("qv_sort_counts counted too little")
+    for e in errors:
+        print(f"FAIL: {e}", file=sys.stderr)
+    if not errors:
+        print(f"bench/counts.json: {len(fresh)} counts at {len(lengths)} lengths recounted, all the same")
+    return 1 if errors else 0
 
 
 # ---- the figures, as read back from results.json ----
@@ -113,6 +179,18 @@ class Figures:
                         self.configs[bench].append((n, layout))
                 for op, n, layout, who in run["best"]:
                     self.best[(op, n, layout)].append(who)
+        # The counts as ratios to log2(N!), by their keys in place of a layout.
+        self.counts = results.get("counts", [])
+        for keys, n, who, count in self.counts:
+            self.ratio[("comparisons", who, "log2_factorial")][(n, keys)].append(
+                count / least(n, "distinct"))
+        for n in {n for keys, n, _, _ in self.counts if keys == "repeated"}:
+            self.ratio[("comparisons", "least_repeated", "log2_factorial")][(n, "repeated")].append(
+                least(n, "repeated") / least(n, "distinct"))
+        ours = {(keys, n): count for keys, n, who, count in self.counts if who == "qv_cxx"}
+        for keys, n, who, count in self.counts:
+            if who == "qv_c" and (keys, n) in ours:
+                self.ratio[("comparisons", "qv_c", "qv_cxx")][(n, keys)].append(count / ours[(keys, n)])
 
     def runs(self, bench):
         return self.r["runs"].get(bench, [])
@@ -221,6 +299,31 @@ def counts_table(f):
     return "\n".join(out)
 
 
+COUNT_SIZES = [16, 17, 1000, 1024, 1025, 65536, 65537, 1000000]
+
+
+def comparisons_table(f):
+    """Comparisons per element at a few lengths, beside log2(N!)/N."""
+    by = {(keys, n, who): count for keys, n, who, count in f.counts}
+    who = [w for (op, w) in WHO if op == "comparisons" and any(k[2] == w for k in by)]
+    out = ["| comparisons per element | keys | " + " | ".join(n_words(n) for n in COUNT_SIZES) + " |",
+           "|---|---|" + "---|" * len(COUNT_SIZES)]
+    for keys in dict.fromkeys(k for k, _, _, _ in f.counts):
+        for w in who:
+            cells = [f"{by[(keys, n, w)] / n:.3f}" if (keys, n, w) in by else "-" for n in COUNT_SIZES]
+            out.append(f"| {label('comparisons', w)} | {keys} | " + " | ".join(cells) + " |")
+        cells = [f"{least(n, 'distinct') / n:.3f}" for n in COUNT_SIZES]
+        out.append(f"| *log2(N!) / N* | {keys} | " + " | ".join(cells) + " |")
+        if keys == "repeated":
+            cells = [f"{least(n, keys) / n:.3f}" for n in COUNT_SIZES]
+            out.append(f"| *the least possible, {REPEATED_VALUES} values* | {keys} | " + " | ".join(cells) + " |")
+    if not f.counts:
+        return "No counts: `bench/report.py count BUILD` makes them."
+    sizes = sorted({n for _, n, _, _ in f.counts})
+    return "\n".join(out) + (f"\n\nCounted at {len(sizes)} lengths from {sizes[0]:,} to {sizes[-1]:,} "
+                             f"(`bench/counts.json`).")
+
+
 def timings_tables(f):
     by_op = defaultdict(lambda: defaultdict(dict))
     for op, who, n, layout, ns in f.r["timings"]:
@@ -258,6 +361,7 @@ def blocks(f):
         "checked": summary_table(f, "checked"),
         "sort": "\n\n".join([summary_table(f, "sort"), goals_table(f, "sort"), best_table(f, "sort"),
                               counts_table(f)]),
+        "comparisons": comparisons_table(f),
     }
 
 
@@ -274,6 +378,7 @@ def results_md(f):
         "## Each contender against the best peer", "", best, "",
         "## Instruction counts (callgrind)", "", b["instructions"], "",
         "## The checked flavour", "", b["checked"], "", "## Sorting", "", b["sort"], "",
+        "## Comparisons of the sorts", "", b["comparisons"], "",
         "## Paired ratios of every run (median, p25-p75 of the per-round ratios)", "",
         runs_table(f, "qv"), "", runs_table(f, "checked"), "", runs_table(f, "sort"), "",
         "## Nanoseconds per element (Google Benchmark; ratio to the inline limit in brackets)", "",
@@ -393,6 +498,102 @@ def chart_svg(f, chart):
     return "\n".join(out) + "\n"
 
 
+def counts_svg(f, chart):
+    """Comparisons per element against N on a log axis, a panel for each
+    kind of keys; below, the same as a ratio to log2(N!), where the sorts'
+    differences show."""
+    series = [(w, row) for (op, w), row in WHO.items() if op == "comparisons" and row["marker"] != "-"]
+    by = defaultdict(dict)  # (keys, who) -> n -> count
+    for keys, n, who, count in f.counts:
+        by[(keys, who)][n] = count
+    panels = list(dict.fromkeys(k for k, _, _, _ in f.counts)) or ["distinct"]
+    series = [(w, row) for w, row in series if any((k, w) in by for k in panels)]
+    sizes = sorted({n for _, n, _, _ in f.counts}) or [2, 1000000]
+    width, left, right, top, gap = 800, 62, 14, 76, 18
+    plot_h, row_gap = 200, 52
+    panel_w = (width - left - right - gap * (len(panels) - 1)) / len(panels)
+    legend_rows = (len(series) + 2 + 1) // 2
+    height = top + 2 * plot_h + row_gap + 48 + 22 * legend_rows + 8
+    lx_lo, lx_hi = math.log(sizes[0]), math.log(sizes[-1])
+
+    def x_of(k, n):
+        return left + k * (panel_w + gap) + panel_w * (math.log(n) - lx_lo) / (lx_hi - lx_lo)
+
+    per = [c / n for d in by.values() for n, c in d.items()] + [least(n, "distinct") / n for n in sizes]
+    rel = [c / least(n, "distinct") for d in by.values() for n, c in d.items()]
+    rows = [("comparisons per element", 0, max(per) * 1.05, lambda keys, n, c: c / n),
+            ("comparisons / log2(N!)", min(rel + [1]) - 0.03, max(rel + [1]) + 0.03,
+             lambda keys, n, c: c / least(n, "distinct"))]
+    out = ["<!-- SPDX-License-Identifier: MIT -->",
+           f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
+           f'viewBox="0 0 {width} {height}" font-family="DejaVu Sans, Arial, sans-serif" font-size="13">',
+           f'<rect width="{width}" height="{height}" fill="#fff"/>',
+           f'<text x="{left}" y="22" font-size="16" font-weight="bold">{html.escape(chart["title"])}</text>',
+           f'<text x="{left}" y="44" fill="#444">Counted, so exact; every N to 300, then {len([n for n in sizes if n > 300])} '
+           f'lengths to {sizes[-1]:,}; log scale of N. Black: log2(N!) / N.</text>']
+    names = {"distinct": "distinct keys", "repeated": f"{REPEATED_VALUES} values, repeated"}
+    for r, (title, lo, hi, value) in enumerate(rows):
+        y0 = top + r * (plot_h + row_gap)
+
+        def y_of(v):
+            return y0 + plot_h * (1 - (v - lo) / (hi - lo))
+
+        for k, keys in enumerate(panels):
+            x0 = left + k * (panel_w + gap)
+            out.append(f'<rect x="{x0:.1f}" y="{y0}" width="{panel_w:.1f}" height="{plot_h}" fill="#fafafa" '
+                       f'stroke="#bbb"/>')
+            out.append(f'<text x="{x0 + panel_w / 2:.1f}" y="{y0 - 8}" text-anchor="middle" font-weight="bold">'
+                       f'{html.escape(names.get(keys, keys))}: {html.escape(title)}</text>')
+            for t in ticks(lo, hi, False):
+                y = y_of(t)
+                strong = r == 1 and t == 1
+                out.append(f'<line x1="{x0:.1f}" x2="{x0 + panel_w:.1f}" y1="{y:.1f}" y2="{y:.1f}" '
+                           f'stroke="{"#333" if strong else "#ddd"}" stroke-width="{1.5 if strong else 1}"/>')
+                if k == 0:
+                    out.append(f'<text x="{left - 6}" y="{y + 4:.1f}" text-anchor="end">{t:g}</text>')
+            for n, text in [(2, "2"), (10, "10"), (100, "100"), (1000, "1k"), (10000, "10k"),
+                            (100000, "100k"), (1000000, "1M")]:
+                if sizes[0] <= n <= sizes[-1]:
+                    x = x_of(k, n)
+                    out.append(f'<line x1="{x:.1f}" x2="{x:.1f}" y1="{y0}" y2="{y0 + plot_h}" stroke="#eee"/>')
+                    out.append(f'<text x="{x:.1f}" y="{y0 + plot_h + 16}" text-anchor="middle">{text}</text>')
+            # The bounds: log2(N!), and with repeated keys the fewer orders they allow.
+            bounds = [("#000", "", lambda n: least(n, "distinct"))]
+            if keys != "distinct" and r == 0:
+                bounds.append(("#000", "2 3", lambda n, keys=keys: least(n, keys)))
+            for colour, dash, fn in bounds:
+                path = " ".join(f"{x_of(k, n):.1f},{y_of(value(keys, n, fn(n))):.1f}" for n in sizes)
+                out.append(f'<polyline points="{path}" fill="none" stroke="{colour}" stroke-width="1.3" '
+                           f'stroke-dasharray="{dash}"/>')
+            for w, row in series:
+                d = by.get((keys, w), {})
+                path = " ".join(f"{x_of(k, n):.1f},{y_of(value(keys, n, c)):.1f}" for n, c in sorted(d.items()))
+                out.append(f'<polyline points="{path}" fill="none" stroke="{row["colour"]}" stroke-width='
+                           f'"{2.2 if row["role"] == "ours" else 1.4}" stroke-dasharray="{DASHES[row["role"]]}"/>')
+                for n in (10, 100, 1000, 10000, 100000, 1000000):
+                    if n in d:
+                        out.append(f'<g fill="{row["colour"]}" stroke="{row["colour"]}">'
+                                   f'{MARKERS[row["marker"]](x_of(k, n), y_of(value(keys, n, d[n])))}</g>')
+    base = top + 2 * plot_h + row_gap
+    out.append(f'<text x="{left + (width - left - right) / 2:.1f}" y="{base + 34}" text-anchor="middle" '
+               f'fill="#444">N, the number of elements</text>')
+    legend = [(label("comparisons", w, plain=True) + (", and QV_sort, which counts the same" if w == "qv_cxx" else ""),
+               row["colour"], row["role"], row["marker"]) for w, row in series]
+    legend += [("log2(N!) / N, the fewest for distinct keys", "#000", "bound", None),
+               (f"the fewest for {REPEATED_VALUES} values, per element", "#000", "bound2", None)]
+    for s, (text, colour, role, marker) in enumerate(legend):
+        lx = left + (s % 2) * (width - left) / 2
+        ly = base + 56 + 22 * (s // 2)
+        dash = {"bound": "", "bound2": "2 3"}.get(role, DASHES.get(role, ""))
+        out.append(f'<line x1="{lx:.1f}" x2="{lx + 34:.1f}" y1="{ly - 4}" y2="{ly - 4}" stroke="{colour}" '
+                   f'stroke-width="{2.2 if role == "ours" else 1.4}" stroke-dasharray="{dash}"/>')
+        if marker:
+            out.append(f'<g fill="{colour}" stroke="{colour}">{MARKERS[marker](lx + 17, ly - 4)}</g>')
+        out.append(f'<text x="{lx + 42:.1f}" y="{ly}">{html.escape(text)}</text>')
+    out.append("</svg>")
+    return "\n".join(out) + "\n"
+
+
 # ---- render and check ----
 
 BEGIN, END = "<!-- report.py: {} begin -->", "<!-- report.py: {} end -->"
@@ -408,13 +609,29 @@ def with_blocks(text, generated):
 
 def rendered():
     """Every file the results render to: path -> text."""
-    f = Figures(json.load(open(RESULTS)))
+    results = json.load(open(RESULTS))
+    if os.path.exists(COUNTS):
+        results["counts"] = json.load(open(COUNTS))["counts"]
+    f = Figures(results)
     files = {os.path.join(HERE, "results.md"): results_md(f)}
     for chart in T["Charts"]:
-        files[os.path.join(HERE, f"chart-{chart['chart']}.svg")] = chart_svg(f, chart)
+        draw = counts_svg if chart["chart"] == "counts" else chart_svg
+        files[os.path.join(HERE, f"chart-{chart['chart']}.svg")] = draw(f, chart)
     readme = os.path.join(HERE, "README.md")
     files[readme] = with_blocks(open(readme).read(), blocks(f))
     return f, files
+
+
+def within(n, sizes):
+    """Whether n is one of sizes, a list such as '16,1000' or a range
+    such as '1000..1000000'; None is every n."""
+    if sizes is None:
+        return True
+    for word in sizes.split(","):
+        lo, dots, hi = word.partition("..")
+        if (int(lo) <= n <= int(hi)) if dots else n == int(word):
+            return True
+    return False
 
 
 def check_claims(f, part_text, where):
@@ -425,15 +642,17 @@ def check_claims(f, part_text, where):
     for part in re.split(r"\n\s*\n|\n(?=- )", part_text):
         bounds = set()
         for claim in re.findall(r"<!-- holds: (.*?) -->", part):
-            m = re.fullmatch(r"(\w+) (\w+)/(\w+) in ([\d.]+)\.\.([\d.]+)((?: \w+=[\w,]+)*)", claim.strip())
+            m = re.fullmatch(r"(\w+) (\w+)/(\w+) in ([\d.]+)\.\.([\d.]+)((?: \w+=[\w,.]+)*)", claim.strip())
             if not m:
                 errors.append(f"{where}: cannot read the claim '{claim}'")
                 continue
             op, a, b, lo, hi, filters = m.groups()
             bounds |= {float(lo), float(hi)}
             want = dict(w.split("=") for w in filters.split())
+            # The comparison counts' kinds of keys stand where a layout does.
+            layouts = want.get("layout", want.get("keys"))
             seen = [(n, layout, v) for (n, layout), vs in f.ratio.get((op, a, b), {}).items() for v in vs
-                    if str(n) in want.get("n", str(n)).split(",") and layout in want.get("layout", layout).split(",")]
+                    if within(n, want.get("n")) and (layouts is None or layout in layouts.split(","))]
             if not seen:
                 errors.append(f"{where}: '{claim}': no such figure in the results")
             for n, layout, v in seen:
@@ -471,6 +690,14 @@ def main():
             open(path, "w").write(text)
             print(f"wrote {os.path.relpath(path)}")
         return 0
+    if what == "count":
+        write_counts(sort_counts(sys.argv[2]))
+        for path, text in rendered()[1].items():
+            open(path, "w").write(text)
+        print(f"wrote {os.path.relpath(COUNTS)} and what it renders to")
+        return 0
+    if what == "recount":
+        return recount(sys.argv[2])
     if what == "check":
         f, files = rendered()
         errors = [f"{os.path.relpath(p)} is not what bench/results.json renders to (bench/report.py render)"
@@ -479,7 +706,7 @@ def main():
         for e in errors:
             print(f"FAIL: {e}", file=sys.stderr)
         if not errors:
-            print("performance summary and bench/ results: all backed by bench/results.json")
+            print("performance summary and bench/ results: all backed by bench/results.json and bench/counts.json")
         return 1 if errors else 0
     print(__doc__, file=sys.stderr)
     return 2

@@ -2,6 +2,8 @@
 // The library, the control (the obvious C code in a shared object of its
 // own, control.c) and the limit (the same work inline): one body per
 // operation, written once over ops.hpp's tables of operations.
+#include <QV_algorithms.h>
+
 #include <vector>
 
 #include "harness.hpp"
@@ -104,6 +106,36 @@ Row VisitCalling(const char *who, QV_visit_function visit) {
           }};
 }
 
+// The loop macros with the visit rows' one function through a pointer the
+// compiler cannot see through, as the inline loop calls it: what a user's
+// QV_FOREACH loop around a call costs beside the callback loops.
+Row VisitForeach() {
+  return {"visit", "qv_foreach", [](size_t n, const std::string &layout) {
+            return Timed(n, [l = List(n, layout), last = 0L]() mutable {
+              long sum = 0;
+              QV_visit_function visit = AddPayload;
+              Launder(visit);
+              Item *e = nullptr;
+              QV_FOREACH(e, After(l->head, last)) { visit(e, &sum); }
+              last = sum;
+            });
+          }};
+}
+
+Row VisitForeachSafe() {
+  return {"visit", "qv_foreach_safe", [](size_t n, const std::string &layout) {
+            return Timed(n, [l = List(n, layout), last = 0L]() mutable {
+              long sum = 0;
+              QV_visit_function visit = AddPayload;
+              Launder(visit);
+              Item *e = nullptr;
+              Item *next = nullptr;
+              QV_FOREACH_SAFE(e, next, After(l->head, last)) { visit(e, &sum); }
+              last = sum;
+            });
+          }};
+}
+
 template <long (*Sum)(Item *)>
 Row SumLoop(const char *who) {
   return {"sum_loop", who, [](size_t n, const std::string &layout) {
@@ -130,6 +162,8 @@ const Rows questions({
          last = ForEachSum(After(l->head, last));
        });
      }},
+    VisitForeach(),
+    VisitForeachSafe(),
     SumLoop<InlineSum>("limit"),
     SumLoop<InlineSumReadAhead>("limit_read_ahead"),
     SumLoop<ViewSum>("qv_range_for"),

@@ -4,7 +4,8 @@
 # release mode, runs the instruction-count gate, the absolute timings, the
 # paired runs of the library and its peers, of the checked flavour and of
 # the sorts, then bench/report.py writes bench/results.json, results.md,
-# the charts and the generated blocks of bench/README.md.
+# the charts and the generated blocks of bench/README.md; the sorts'
+# comparisons are counted into bench/counts.json.
 #   usage: bench/run.sh [--quick]     (--quick: one short run, rougher figures)
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -59,6 +60,8 @@ done
 echo "paired run: the sorts..."
 pin "$build/bench/qv_sort_bench" --paired --rounds="$sort_rounds" --large-rounds="$sort_large" \
 	--data="$work/sort.1.dat" >"$work/sort.1.md"
+echo "comparison counts of the sorts..."
+"$build/bench/qv_sort_counts" >"$work/counts.tsv"
 
 {
 	echo "date=$(date -u +%Y-%m-%d)"

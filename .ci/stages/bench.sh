@@ -1,11 +1,13 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Stage bench: the release build of the benchmarks, the instruction counts
-# against their bounds (callgrind: exact, whatever the machine's load), and
-# the README's performance summary against the committed results.
+# against their bounds (callgrind: exact, whatever the machine's load), the
+# sorts' comparisons counted afresh at a few lengths against the committed
+# counts, and the README's performance summary against the committed results.
 set -eu
 . "$(dirname "$0")/common.sh"
-stage bench "instruction counts against their bounds, the README's figures"
+stage bench "instruction counts against their bounds, comparison counts, the README's figures"
 check "cmake --workflow --preset bench" cmake --workflow --preset bench
 check "instruction counts (callgrind)" sh bench/instruction_gate.sh build/bench
+check "the committed comparison counts" python3 bench/report.py recount build/bench
 check "the README's performance figures" sh bench/readme_figures.sh
