@@ -3,8 +3,8 @@
 // input is a sequence of operations over a pool of eight element slots,
 // mixing the ten operations of QV.h (so that lists of every shape, lone
 // elements and elements taken out appear) with sort, merge, insert_sorted,
-// reverse, splice, erase_if and unique (each also with a disposer of the
-// caller's), and reading every list with the loops, length, contains and
+// reverse, splice, detach, erase_if and unique (each also with a disposer
+// of the caller's), and reading every list with the loops, length, contains and
 // check. Each runs on the real elements and on the
 // sequence model in lockstep; after every step every link, result and release
 // must agree. Inputs that would break a caller's limit are skipped, so every
@@ -69,7 +69,11 @@ class Harness : qv_fuzz::Pool<Element, kSlots> {
         Insert(x, y, (op & 0x40) != 0);
         break;
       case 4:
-        Unlink(x, (op & 0x40) != 0);
+        if ((op & 0x20) != 0) {
+          Detach(x, typed);
+        } else {
+          Unlink(x, (op & 0x40) != 0);
+        }
         break;
       case 5:
         FreeList(x);
@@ -306,6 +310,29 @@ class Harness : qv_fuzz::Pool<Element, kSlots> {
     }
   }
 
+  // Out of a sound list, links cleared; back comes the old successor, else
+  // the old predecessor.
+  void Detach(int x, bool typed) {
+    if (x >= 0 && (!Linked(x) || !SoundEnds(x))) return;
+    int want = -1;
+    if (x >= 0) {
+      const std::vector<int> &ids = model_.List(x).ids;
+      const size_t at = static_cast<size_t>(Position(x));
+      if (at + 1 < ids.size()) {
+        want = ids[at + 1];
+      } else if (at > 0) {
+        want = ids[at - 1];
+      }
+    }
+    Element *rest =
+        typed ? qv::detach(At(x)) : static_cast<Element *>(QV_detach(At(x)));
+    if (x >= 0) {
+      (void)model_.Remove(x, address_, false);
+      model_.MakeLone(x);
+    }
+    if (SlotOf(rest) != want) Fault("detach returned the wrong handle");
+  }
+
   struct Picks {
     uint8_t mask;
     std::vector<int> asked;
@@ -423,26 +450,27 @@ class Harness : qv_fuzz::Pool<Element, kSlots> {
             .push_back(id);
       }
     }
-    size_t count = 0;
+    void *head = nullptr;
     Released(
         [&] {
           auto same = [](const Element &a, const Element &b) {
             return a.key == b.key;
           };
           if (typed && full) {
-            count = qv::unique_and_dispose(At(x), same, Dispose);
+            head = qv::unique_and_dispose(At(x), same, Dispose);
           } else if (typed) {
-            count = qv::unique(At(x), same);
+            head = qv::unique(At(x), same);
           } else if (full) {
-            count = QV_unique_full(
+            head = QV_unique_full(
                 At(x), nullptr, CompareKeys,
                 [](void *e, void *) { Dispose(static_cast<Element *>(e)); });
           } else {
-            count = QV_unique(At(x), nullptr, CompareKeys);
+            head = QV_unique(At(x), nullptr, CompareKeys);
           }
         },
         released);
-    if (count != released.size()) Fault("unique counted wrong");
+    if (head != At(x < 0 ? -1 : kept.front()))
+      Fault("unique returned the wrong head");
     if (x >= 0) model_.Lists()[model_.ListOf(kept.front())].ids = kept;
   }
 

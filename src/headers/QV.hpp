@@ -844,6 +844,14 @@ void splice(T *at, T *first, T *last) {
   QV_splice(detail::address(at), detail::address(first), detail::address(last));
 }
 
+/// detach() - QV_detach(): takes @e out, its links cleared, and returns its
+/// old successor, else its old predecessor, else nullptr; O(1).
+template <typename T>
+T *detach(T *e) {
+  detail::require_element<T>();
+  return detail::element_of<T>(QV_detach(detail::address(e)));
+}
+
 /**
  * erase_if() - QV_erase_if() with an inlined predicate: releases with free(),
  * head to tail, every element of @handle's list for which pred(const T&)
@@ -865,18 +873,20 @@ T *erase_if(T *handle, Pred pred) {
  * unique() - QV_unique() with an inlined equality: releases with free()
  * every element of @handle's list for which equal(kept, e) is true, kept
  * being the element kept last before it, so that the first of each run of
- * equal neighbours stays; returns how many it released. An exception
- * thrown by @equal leaves the list sound, as for erase_if(). Requires what
- * erase() requires; for a type with a destructor the compile-time error
- * names unique_and_dispose().
+ * equal neighbours stays; returns the head, which stays (nullptr for
+ * nullptr): @handle is dead if it was released, as the tail often is.
+ * An exception thrown by @equal leaves the list sound, as for erase_if().
+ * Requires what erase() requires; for a type with a destructor the
+ * compile-time error names unique_and_dispose().
  */
 template <typename T, typename Equal>
-std::size_t unique(T *handle, Equal equal) {
+T *unique(T *handle, Equal equal) {
   detail::require_element<T>();
   detail::require_free_releases<detail::releaser::unique, T>();
   detail::require_block_start(handle);
-  return QV_unique(detail::address(handle), detail::context(equal),
-                   detail::differs<T, Equal>);
+  return detail::element_of<T>(QV_unique(detail::address(handle),
+                                         detail::context(equal),
+                                         detail::differs<T, Equal>));
 }
 
 // ---- The releasing algorithms with a disposer of the caller's ----
@@ -968,28 +978,31 @@ T *erase_if_and_dispose(T *handle, Pred pred, Disposer dispose) {
  *   named one is dead. The elements kept stay the caller's.
  * Cost: that of QV_unique(): N - 1 calls of @equal, and a call of @dispose
  *   for each element taken out in place of free().
- * Return: the number of elements handed to @dispose.
+ * Return: the head, which stays; nullptr for nullptr. @handle is dead
+ *   if it was taken out; for the number taken out, compare length()
+ *   before and after.
  *
  * Example:
  *	a->priority = 1;
- *	b->priority = 1;
- *	c->priority = 2;
- *	std::size_t n = qv::unique_and_dispose(	// a, b, c  ->  a, c
- *	    c,
+ *	b->priority = 2;
+ *	c->priority = 2;	// the tail, a duplicate, goes
+ *	task *head = qv::unique_and_dispose(	// a, b, c  ->  a, b
+ *	    tail,
  *	    [](const task &x, const task &y) {
  *		    return x.priority == y.priority;
  *	    },
  *	    [](task *t) { std::free(t); });
- *	assert(n == 1);
+ *	assert(head == a);
+ *	tail = qv::last(head);
  */
 template <typename T, typename Equal, typename Disposer>
-std::size_t unique_and_dispose(T *handle, Equal equal, Disposer dispose) {
+T *unique_and_dispose(T *handle, Equal equal, Disposer dispose) {
   detail::require_element<T>();
   detail::ask_and_dispose both{detail::context(equal),
                                detail::context(dispose)};
-  return QV_unique_full(detail::address(handle), &both,
-                        detail::differs_first<T, Equal>,
-                        detail::disposes_second<T, Disposer>);
+  return detail::element_of<T>(QV_unique_full(
+      detail::address(handle), &both, detail::differs_first<T, Equal>,
+      detail::disposes_second<T, Disposer>));
 }
 
 }  // namespace qv

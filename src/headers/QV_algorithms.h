@@ -11,7 +11,8 @@
  * element begins with a QV_operand, a list is named by any of its elements,
  * and NULL is the empty list. Nothing here allocates; only QV_erase_if()
  * and QV_unique() release memory, with free(), and the _full forms hand
- * the elements they take out to the caller's function instead.
+ * the elements they take out to the caller's function instead: see
+ * QV_ELEMENT_OF() for a record whose link is not at its start.
  *
  * Threads: each function writes links of the whole list it is given (or, for
  *   QV_splice(), of up to six elements), so on one list it must not overlap
@@ -62,12 +63,10 @@ typedef int32_t (*QV_predicate_function)(const void *element,
                                          void *user_pointer);
 
 /**
- * QV_dispose_function - what the releasing functions call, in place of
- *   free(), to end an element's life.
- * @element: the element, out of the list or about to be gone with it: the
- *   walk has read its successor.
- * @user_pointer: the caller's context, exactly as given to QV_free_full(),
- *   QV_erase_if_full() or QV_unique_full().
+ * QV_dispose_function - what the _full forms call in place of free().
+ * @element: the element, out of the list or, for QV_free_full(), about to
+ *   go with it; its successor has been read.
+ * @user_pointer: the caller's context, exactly as given to the _full form.
  */
 typedef void (*QV_dispose_function)(void *element, void *user_pointer);
 
@@ -1214,42 +1213,106 @@ static inline void QV_splice(void *operand, void *first, void *last) {
   }
 }
 
+/**
+ * QV_detach() - take an element out of its list and leave it alone, ready
+ *   to be linked anywhere.
+ * @operand: the element to take out; NULL takes nothing out.
+ *
+ * Links: joins the element's neighbours to each other, as QV_drop() does,
+ *   then sets both of its own links to NULL: it is a list of one.
+ * NULL: a NULL @operand writes nothing and returns NULL.
+ * Requires: @operand is on a sound list: its neighbours link back to it.
+ * Ownership: the element stays the caller's; nothing is released.
+ * Cost: O(1); touches at most three elements.
+ * Return: the old successor, else the old predecessor, else NULL: what
+ *   remains, so QV_prepend(QV_detach(e), e) moves e to the front.
+ *
+ * Example:
+ *	QV_prepend(QV_detach(c), c);	// a, b, c  ->  c, a, b
+ */
+static inline void *QV_detach(void *operand) {
+  QV_operand *e = QV_detail_link(operand);
+  QV_operand *prev;
+  QV_operand *next;
+  if (e == NULL) {
+    return NULL;
+  }
+  prev = (QV_operand *)e->QV_prev;
+  next = QV_detail_next(e);
+  if (prev != NULL) {
+    prev->QV_next = next;
+  }
+  if (next != NULL) {
+    next->QV_prev = prev;
+  }
+  e->QV_prev = NULL;
+  e->QV_next = NULL;
+  return next != NULL ? next : prev;
+}
+
+static inline void *QV_detail_element_of(const void *link, size_t offset) {
+  return link == NULL ? NULL : (char *)QV_detail_link(link) - offset;
+}
+
+/**
+ * QV_ELEMENT_OF() - the record that holds a link: for a record on several
+ *   lists, each linked through a QV_operand member of its own.
+ * @link: a pointer to the @member of a @type record, or NULL; read once.
+ * @type: the record's type.
+ * @member: the QV_operand member of @type that @link points to.
+ *
+ * NULL: a NULL @link gives NULL, so that the end of a list stays NULL.
+ * Requires: each list links its own member, so every handle, result and
+ *   callback argument is a link. QV_erase(), QV_free(), QV_erase_if() and
+ *   QV_unique() free() the link they are given, so they need it at the
+ *   block's start; release through any other with the _full forms, whose
+ *   @dispose frees the QV_ELEMENT_OF() of what it gets.
+ * Cost: a subtraction.
+ * Return: the record, as a @type pointer: name @type const for a const
+ *   record.
+ *
+ * Example:
+ *	struct job {
+ *		QV_operand by_arrival;	// first: free() takes the job
+ *		QV_operand by_priority;	// the job on a second list
+ *	};
+ *	struct job j;
+ *	assert(QV_ELEMENT_OF(&j.by_priority, struct job, by_priority) == &j);
+ *	assert(QV_ELEMENT_OF(NULL, struct job, by_priority) == NULL);
+ */
+#define QV_ELEMENT_OF(link, type, member) \
+  ((type *)QV_detail_element_of((link), offsetof(type, member)))
+
 /* ---- Release ---- */
 
 /**
  * QV_erase_if_full() - take out every element that a predicate picks and
- *   hand each to the caller's own function, which ends its life: for
- *   elements that free() alone must not end (a pool's blocks, a payload
- *   that owns memory).
+ *   hand each to the caller's function, which ends its life.
  * @operand: any element of the list, or NULL for the empty list.
- * @user_pointer: handed unchanged to every call of @predicate and of
- *   @dispose; may be NULL.
+ * @user_pointer: handed unchanged to every call of both functions.
  * @predicate: says, for each element, whether to take it out.
- * @dispose: called once for each element picked, after it is taken out.
+ * @dispose: called once for each element picked, once it is out.
  *
- * Links: as QV_erase_if(): head to tail, each element picked is taken out,
- *   its neighbours joined, and handed to @dispose before the next element
- *   is asked about, so that the list is sound at every call of either
- *   function. The element's own links are not written: they still name
- *   its old neighbours when @dispose gets it.
- * NULL: a NULL @operand asks nothing, disposes of nothing and returns
- *   NULL.
- * Requires: @predicate and @dispose are valid functions whenever the list
- *   is not empty; neither may change the list, and @dispose must not touch
- *   any element still on it.
- * Ownership: each element picked passes to @dispose; whatever handle named
- *   it is dead once @dispose returns. The elements kept stay the caller's.
+ * Links: finds the head, then asks @predicate about each element once,
+ *   head to tail, reading its successor first; each element picked is
+ *   taken out, its neighbours joined, and handed to @dispose before the
+ *   next is asked about, so the list is sound at every call of either
+ *   function. The element's own links still name its old neighbours.
+ * NULL: a NULL @operand calls nothing and returns NULL.
+ * Requires: both functions are valid whenever the list is not empty;
+ *   neither changes the list, and @dispose touches no element on it.
+ * Ownership: each element picked passes to @dispose, and every handle that
+ *   named it is dead. The elements kept stay the caller's.
  * Cost: one step per element back to the head, then one step and one call
- *   of @predicate per element, and one call of @dispose per element picked.
+ *   of @predicate per element, and one of @dispose per element picked.
  * Return: the head of what remains; NULL when nothing does.
- * Threads: @predicate and @dispose run on the calling thread.
+ * Threads: both functions run on the calling thread.
  *
  * Example:
  *	static int32_t is_done(const void *element, void *user_pointer)
  *	{
- *		const struct task *t = element;
  *		(void)user_pointer;
- *		return t->priority < 0;
+ *		return ((const struct task *)element)->priority < 0;
  *	}
  *
  *	static void release(void *element, void *user_pointer)
@@ -1299,39 +1362,14 @@ static inline void QV_detail_free(void *element, void *user_pointer) {
 }
 
 /**
- * QV_erase_if() - release every element that a predicate picks.
+ * QV_erase_if() - QV_erase_if_full(), releasing each element picked with
+ *   free().
  * @operand: any element of the list, or NULL for the empty list.
- * @user_pointer: handed unchanged to every call of @predicate; may be NULL.
+ * @user_pointer: handed unchanged to every call of @predicate.
  * @predicate: says, for each element, whether to release it.
  *
- * Links: finds the head, then asks @predicate about each element once,
- *   head to tail, reading the element's successor first; each element it
- *   picks is taken out of the list as by QV_erase(), its neighbours joined,
- *   and released with free() before the next element is asked about. At
- *   every call the list is sound: the elements already released are no
- *   longer on it. The links of the elements kept are written only there.
- * NULL: a NULL @operand asks nothing, releases nothing and returns NULL.
- * Requires: @predicate is a valid function whenever the list is not empty;
- *   it must not change any list.
- * Ownership: the elements picked are released and must not be used again,
- *   whatever handle named them; so must a handle that was one of them.
- *   The elements kept stay the caller's.
- * Cost: one step per element back to the head, then one step and one call
- *   per element, and one free() per element released.
- * Return: the head of what remains; NULL when nothing does.
- * Threads: @predicate runs on the calling thread.
- *
- * Example:
- *	static int32_t is_done(const void *element, void *user_pointer)
- *	{
- *		const struct task *t = element;
- *		(void)user_pointer;
- *		return t->priority < 0;
- *	}
- *
- *	b->priority = -1;
- *	struct task *head = QV_erase_if(c, NULL, is_done);  // a, b, c  ->  a, c
- *	assert(head == a);	// b is released; NULL had all been done
+ * Requires: the elements picked are blocks that free() takes, each with
+ *   its link at the block's start (see QV_ELEMENT_OF()).
  */
 QV_DETAIL_INLINE void *QV_erase_if(void *operand, void *user_pointer,
                                    QV_predicate_function predicate) {
@@ -1339,65 +1377,44 @@ QV_DETAIL_INLINE void *QV_erase_if(void *operand, void *user_pointer,
 }
 
 /**
- * QV_unique_full() - take out every element equal to the one before it
- *   and hand each to the caller's own function, which ends its life.
+ * QV_unique_full() - take out every element equal to the one kept before
+ *   it and hand each to the caller's function, which ends its life.
  * @operand: any element of the list, or NULL for the empty list.
- * @user_pointer: handed unchanged to every call of @compare and of
- *   @dispose; may be NULL.
- * @compare: says which elements are equal: those it gives 0 for.
- * @dispose: called once for each element taken out, after it is out.
+ * @user_pointer: handed unchanged to every call of both functions.
+ * @compare: called as @compare(kept, element), kept being the element kept
+ *   last before @element; 0 means equal.
+ * @dispose: called once for each element taken out, once it is out.
  *
- * Links: as QV_unique(): each element that @compare(kept, element) gives 0
- *   for is taken out, its neighbours joined, and handed to @dispose before
- *   the next comparison, so that the list is sound at every call of either
- *   function; of each run of equal neighbours the first stays. The head is
- *   always kept.
- * NULL: a NULL @operand compares nothing and disposes of nothing.
- * Requires: @compare and @dispose are valid functions whenever the list
- *   has two elements or more; neither may change the list, and @dispose
- *   must not touch any element still on it.
- * Ownership: each element taken out passes to @dispose; whatever handle
- *   named it is dead once @dispose returns. The elements kept stay the
- *   caller's.
+ * Links: walks head to tail; each element that @compare gives 0 for is
+ *   taken out, its neighbours joined, and handed to @dispose before the
+ *   next comparison, so the list is sound at every call of either function
+ *   and the first of each run of equal neighbours stays, the head always.
+ * NULL: a NULL @operand calls nothing and returns NULL.
+ * Requires: both functions are valid whenever the list has two elements
+ *   or more; neither changes the list, and @dispose touches no element on
+ *   it.
+ * Ownership: each element taken out passes to @dispose, and every handle
+ *   that named it is dead, @operand too when it was one (as the tail of a
+ *   list built by appending often is). The elements kept stay the caller's.
  * Cost: one step per element back to the head, then N - 1 comparisons and
  *   one call of @dispose per element taken out.
- * Return: the number of elements handed to @dispose.
- * Threads: @compare and @dispose run on the calling thread.
+ * Return: the head, NULL for the empty list: keep it as the handle. To
+ *   count what was taken out, compare QV_length() before and after.
+ * Threads: both functions run on the calling thread.
  *
  * Example:
- *	static int32_t by_priority(const void *first, const void *second,
- *				   void *user_pointer)
- *	{
- *		const struct task *x = first;
- *		const struct task *y = second;
- *		(void)user_pointer;
- *		return (x->priority > y->priority) -
- *		       (x->priority < y->priority);
- *	}
- *
- *	static void release(void *element, void *user_pointer)
- *	{
- *		(void)user_pointer;	// a pool would take it back here
- *		free(element);
- *	}
- *
- *	a->priority = 1;
- *	b->priority = 1;
- *	c->priority = 2;
- *	// a, b, c  ->  a, c
- *	size_t n = QV_unique_full(c, NULL, by_priority, release);
- *	assert(n == 1);	// b went to release()
+ *	a->priority = 1;	// by_priority is QV_sort()'s
+ *	b->priority = 2;
+ *	c->priority = 2;	// the tail, a duplicate, is released
+ *	tail = QV_get_last(QV_unique(tail, NULL, by_priority));
+ *	assert(tail == b);	// a, b, c  ->  a, b
  */
-QV_DETAIL_INLINE size_t QV_unique_full(void *operand, void *user_pointer,
-                                       QV_compare_function compare,
-                                       QV_dispose_function dispose) {
-  QV_operand *kept = QV_detail_head(operand);
-  QV_operand *e;
-  size_t released = 0;
-  if (kept == NULL) {
-    return 0;
-  }
-  e = QV_detail_next(kept);
+QV_DETAIL_INLINE void *QV_unique_full(void *operand, void *user_pointer,
+                                      QV_compare_function compare,
+                                      QV_dispose_function dispose) {
+  QV_operand *head = QV_detail_head(operand);
+  QV_operand *kept = head;
+  QV_operand *e = head == NULL ? NULL : QV_detail_next(head);
   while (e != NULL) {
     QV_operand *next = QV_detail_next(e);
     if (compare(kept, e, user_pointer) == 0) {
@@ -1406,73 +1423,48 @@ QV_DETAIL_INLINE size_t QV_unique_full(void *operand, void *user_pointer,
         next->QV_prev = kept;
       }
       dispose(e, user_pointer);
-      ++released;
     } else {
       kept = e;
     }
     e = next;
   }
-  return released;
+  return head;
 }
 
 /**
- * QV_unique() - release every element equal to the one before it.
+ * QV_unique() - QV_unique_full(), releasing each element taken out with
+ *   free().
  * @operand: any element of the list, or NULL for the empty list.
- * @user_pointer: handed unchanged to every call of @compare; may be NULL.
- * @compare: says which elements are equal: those it gives 0 for.
+ * @user_pointer: handed unchanged to every call of @compare.
+ * @compare: as for QV_unique_full().
  *
- * Links: walks head to tail and compares each element with the element
- *   kept last before it, @compare(kept, element); an element it gives 0
- *   for is taken out as by QV_erase() and released with free() before the
- *   next comparison, so that of each run of equal neighbours the first
- *   stays. At every call the list is sound. The head is always kept.
- * NULL: a NULL @operand compares nothing and releases nothing.
- * Requires: @compare is a valid function whenever the list has two
- *   elements or more; it must not change any list.
- * Ownership: the elements released must not be used again, whatever
- *   handle named them. The elements kept stay the caller's.
- * Cost: one step per element back to the head, then N - 1 comparisons and
- *   one free() per element released.
- * Return: the number of elements released.
- * Threads: @compare runs on the calling thread.
- *
- * Example:
- *	static int32_t by_priority(const void *first, const void *second,
- *				   void *user_pointer)
- *	{
- *		const struct task *x = first;
- *		const struct task *y = second;
- *		(void)user_pointer;
- *		return (x->priority > y->priority) -
- *		       (x->priority < y->priority);
- *	}
- *
- *	a->priority = 1;
- *	b->priority = 1;
- *	c->priority = 2;
- *	size_t released = QV_unique(c, NULL, by_priority);  // a, b, c  ->  a, c
- *	assert(released == 1);	// b is released
+ * Requires: the elements are blocks that free() takes, each with its link
+ *   at the block's start (see QV_ELEMENT_OF()).
  */
-QV_DETAIL_INLINE size_t QV_unique(void *operand, void *user_pointer,
-                                  QV_compare_function compare) {
+QV_DETAIL_INLINE void *QV_unique(void *operand, void *user_pointer,
+                                 QV_compare_function compare) {
   return QV_unique_full(operand, user_pointer, compare, QV_detail_free);
 }
 
 /**
- * QV_free_full() - release every element of a list with the caller's own
- *   function, head to tail: for elements that free() alone must not end
- *   (a pool's blocks, a payload that owns memory).
+ * QV_free_full() - QV_free(), handing each element to the caller's
+ *   function in place of free(): for a pool's blocks, a link that is not
+ *   at the block's start, or a payload that owns memory.
  * @operand: any element of the list, or NULL for the empty list.
- * @user_pointer: handed unchanged to every call of @dispose; may be NULL.
- * @dispose: called once for each element, after its successor is read.
+ * @user_pointer: handed unchanged to every call of @dispose.
+ * @dispose: called once for each element, head to tail, after its
+ *   successor is read.
  *
- * Links: none written; the list is gone once it returns.
- * NULL: a NULL @operand calls nothing.
- * Requires: @dispose must not touch any other element of the list.
- * Ownership: each element passes to @dispose, which ends its life.
- * Cost: one step per element back to the head, then one step and one call
- *   of @dispose per element; nothing is allocated.
- * Return: none.
+ * Requires: @dispose touches no other element of the list.
+ *
+ * Example:
+ *	static void release(void *element, void *user_pointer)
+ *	{
+ *		(void)user_pointer;	// a pool would take it back here
+ *		free(element);
+ *	}
+ *
+ *	QV_free_full(b, NULL, release);	// a, b, c  ->  nothing
  */
 QV_DETAIL_INLINE void QV_free_full(void *operand, void *user_pointer,
                                    QV_dispose_function dispose) {

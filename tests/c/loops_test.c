@@ -519,8 +519,8 @@ static void unique_everywhere(void)
 {
 	int n;
 	struct disposals none = {0, {0}, 0, 1};
-	CHECK(QV_unique(NULL, NULL, compare_keys) == 0, "QV_unique of NULL");
-	CHECK(QV_unique_full(NULL, &none, compare_keys, dispose_item) == 0 &&
+	CHECK(QV_unique(NULL, NULL, compare_keys) == NULL, "QV_unique of NULL");
+	CHECK(QV_unique_full(NULL, &none, compare_keys, dispose_item) == NULL &&
 		      none.count == 0 && none.comparisons == 0,
 	      "QV_unique_full of NULL");
 	for (n = 1; n <= SLOTS - 1; n++) {
@@ -532,8 +532,8 @@ static void unique_everywhere(void)
 			for (handle = 0; handle < n * 2; handle++) {
 				struct item *e[SLOTS];
 				struct disposals d = {0, {0}, 0, 1};
-				size_t want = 0;
-				size_t released;
+				int want = 0;
+				void *head;
 				int disposed = 0;
 				const struct item *x;
 				const struct item *kept = NULL;
@@ -554,14 +554,16 @@ static void unique_everywhere(void)
 				}
 				for (i = 1; i < n; i++)
 					want += keys[i] == keys[i - 1];
+				/* The handle may be a duplicate, which is
+				 * released: only the head comes back. */
 				if (full)
-					released = QV_unique_full(
-						e[handle % n], &d, compare_keys,
-						dispose_item);
+					head = QV_unique_full(e[handle % n], &d,
+							      compare_keys,
+							      dispose_item);
 				else
-					released = QV_unique(e[handle], &d,
-							     compare_keys);
-				CHECK(released == want, "QV_unique: count");
+					head = QV_unique(e[handle], &d,
+							 compare_keys);
+				CHECK(head == e[0], "QV_unique: head");
 				CHECK(d.comparisons == n - 1,
 				      "QV_unique: comparisons");
 				CHECK(d.out, "QV_unique_full: disposed of an "
@@ -587,7 +589,7 @@ static void unique_everywhere(void)
 						    x->link.QV_next;
 				}
 				CHECK(x == NULL, "QV_unique: tail");
-				CHECK(!full || d.count == (int)want,
+				CHECK(!full || d.count == want,
 				      "QV_unique_full: disposals");
 				QV_free(e[0]);
 				cases++;

@@ -21,8 +21,8 @@ int main() {
 #elif defined(QV_REJECT_erase_if)
   return qv::erase_if(t, [](const Task &) { return true; }) == nullptr;
 #elif defined(QV_REJECT_unique)
-  return static_cast<int>(
-      qv::unique(t, [](const Task &, const Task &) { return true; }));
+  return qv::unique(t, [](const Task &, const Task &) { return true; }) ==
+         nullptr;
 #else
   return qv::erase(t) ? 1 : 0;
 #endif

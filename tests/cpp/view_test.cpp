@@ -475,9 +475,10 @@ TYPED_TEST(FormTest, LinksReadsSortsAndReleases) {
   T *head =
       qv::sort(tail, [](const T &x, const T &y) { return IdOf(x) < IdOf(y); });
   EXPECT_EQ("11345", Ids(head));
-  EXPECT_EQ(1u, qv::unique(head, [](const T &x, const T &y) {
+  EXPECT_EQ(head, qv::unique(head, [](const T &x, const T &y) {
               return IdOf(x) == IdOf(y);
             }));
+  EXPECT_EQ("1345", Ids(head));
   head = qv::erase_if(head, [](const T &e) { return IdOf(e) == 4; });
   EXPECT_EQ("135", Ids(head));
   T *second = qv::next(head);
@@ -626,7 +627,8 @@ long EraseIf(Named *h, const std::function<void(Named *)> &d) {
   return head == nullptr ? 0 : head->name[0];
 }
 long Unique(Named *h, const std::function<void(Named *)> &d) {
-  return static_cast<long>(qv::unique_and_dispose(h, SameName, d));
+  Named *head = qv::unique_and_dispose(h, SameName, d);
+  return head == nullptr ? 0 : head->name[0];
 }
 
 const DisposeCase kDisposeCases[] = {
@@ -640,8 +642,8 @@ const DisposeCase kDisposeCases[] = {
     {"EraseIfHeadGoes", "bc", 'c', EraseIf, 'c', true, "b", "c"},
     {"EraseIfNone", "ace", 'c', EraseIf, 'a', true, "", "ace"},
     {"EraseIfNull", "ab", '\0', EraseIf, 0, true, "", "ab"},
-    {"UniqueRuns", "aabccc", 'c', Unique, 3, true, "acc", "abc"},
-    {"UniqueNone", "abc", 'a', Unique, 0, true, "", "abc"},
+    {"UniqueRuns", "aabccc", 'c', Unique, 'a', true, "acc", "abc"},
+    {"UniqueNone", "abc", 'a', Unique, 'a', true, "", "abc"},
     {"UniqueNull", "aa", '\0', Unique, 0, true, "", "aa"},
 };
 

@@ -43,6 +43,17 @@ void tidy_splice(void *operand, void *first, void *last) {
   QV_splice(operand, first, last);
 }
 
+void *tidy_detach(void *operand) { return QV_detach(operand); }
+
+struct job {
+  QV_operand by_arrival;
+  QV_operand by_priority;
+};
+
+struct job *tidy_element_of(void *link) {
+  return QV_ELEMENT_OF(link, struct job, by_priority);
+}
+
 void *tidy_erase_if(void *operand) {
   return QV_erase_if(operand, NULL, is_done);
 }
@@ -55,11 +66,11 @@ void *tidy_insert_sorted(void *operand, void *insertee) {
   return QV_insert_sorted(operand, insertee, NULL, by_priority);
 }
 
-size_t tidy_unique(void *operand) {
+void *tidy_unique(void *operand) {
   return QV_unique(operand, NULL, by_priority);
 }
 
-size_t tidy_unique_full(void *operand) {
+void *tidy_unique_full(void *operand) {
   return QV_unique_full(operand, NULL, by_priority, release);
 }
 

@@ -56,6 +56,7 @@ int Operations(Task *a, Task *b, Task *c) {
   qv::insert_left(b, c);
   qv::insert_right(b, c);
   qv::splice(a, b, b);
+  qv::prepend(qv::detach(b), b);
   Task *head = qv::first(b);
   const Task *tail = qv::last(static_cast<const Task *>(b));
   const bool dropped = qv::drop(c);
@@ -128,7 +129,7 @@ Task *InsertSorted(Task *handle, Task *insertee) {
   return qv::insert_sorted(handle, insertee, ByPriority);
 }
 
-std::size_t Unique(Task *handle) {
+Task *Unique(Task *handle) {
   return qv::unique(handle, [](const Task &x, const Task &y) {
     return x.priority == y.priority;
   });
@@ -141,7 +142,7 @@ Task *EraseIfAndDispose(Task *handle) {
       [](Task *t) { std::free(t); });
 }
 
-std::size_t UniqueAndDispose(Task *handle) {
+Task *UniqueAndDispose(Task *handle) {
   return qv::unique_and_dispose(
       handle,
       [](const Task &x, const Task &y) { return x.priority == y.priority; },
