@@ -342,8 +342,11 @@ word() { # the big-endian 64-bit word of $1 (below 2^32)
 	word 0
 	word 0x10ff8
 } >"$work/image"
+# The architectures named are x86's: a gdb built for another machine knows
+# other ones, and is not asked.
 image="-iex|set gnutarget binary|-iex|set architecture i386:x86-64|-iex|set endian big|-ex|section .data 0x10000"
-run_table "a big-endian 64-bit program, a 32-bit one" "$work/image" "$image" "$(cat <<'TABLE'
+if gdb -batch -nx -ex 'set architecture i386:x86-64' 2>&1 | grep -q '"i386:x86-64"'; then
+	run_table "a big-endian 64-bit program, a 32-bit one" "$work/image" "$image" "$(cat <<'TABLE'
 $ source {script}
 $ qv check 0x11008
 sound: 3 elements, head 0x10000, tail 0x11008
@@ -359,6 +362,9 @@ $ qv list 0
 qv list: the program's pointers have 4 bytes: libqv lists are for 64-bit programs only
 TABLE
 )"
+else
+	echo "note: this gdb knows no i386:x86-64, so the memory image was not read"
+fi
 
 [ $status -eq 0 ] || exit 1
 echo "qv list and qv check: as expected"
