@@ -331,6 +331,7 @@ TABLE
 # any architecture and byte order it is told.
 word() { # the big-endian 64-bit word of $1 (below 2^32)
 	printf '\000\000\000\000'
+	# shellcheck disable=SC2059 # the octal escapes made here are the format
 	printf "$(printf '\\%03o' $(($1 >> 24 & 255)) $(($1 >> 16 & 255)) $(($1 >> 8 & 255)) $(($1 & 255)))"
 }
 {
