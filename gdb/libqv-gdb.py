@@ -12,8 +12,10 @@
 #                        0 or unlimited: never)
 #
 # Both read the two links of each element straight from memory (QV_next at
-# offset 0, QV_prev at offset 8), so they need no debugging information,
-# and both find the head from any element. Every walk stops where a cycle
+# offset 0, QV_prev at offset 8, each a 64-bit word in the program's byte
+# order), so they need no debugging information, and both find the head
+# from any element. As the library, they serve 64-bit programs only, and
+# refuse any other with one line. Every walk stops where a cycle
 # closes and at the limit, so a corrupted list never hangs the debugger.
 # After each command $_qv_reads holds how many elements it read, so that
 # the test (tests/gdb/gdb_test.sh) can tell a linear walk from a
@@ -25,7 +27,6 @@ import struct
 import gdb
 
 _DEFAULT_LIMIT = 10000
-_LINKS = struct.Struct("<QQ")
 _PAGE = 4096
 NEXT, PREV = 0, 1
 
@@ -80,6 +81,18 @@ class _Memory:
         self._inferior = gdb.selected_inferior()
         self._pages = {}
         self.reads = 0
+        self.unpack = None
+
+    def start(self, command):
+        """Learns the program's pointers as gdb reads them: 8 bytes, in
+        the program's byte order; raises gdb.GdbError for any other size."""
+        pointer = gdb.lookup_type("void").pointer()
+        if pointer.sizeof != 8:
+            raise gdb.GdbError(
+                "%s: the program's pointers have %d bytes: libqv lists are "
+                "for 64-bit programs only" % (command, pointer.sizeof))
+        one = int(gdb.Value(b"\x01" + bytes(7), pointer))
+        self.unpack = struct.Struct("<QQ" if one == 1 else ">QQ").unpack_from
 
     def _page(self, base):
         page = self._pages.get(base)
@@ -112,8 +125,8 @@ class _Memory:
         if offset <= _PAGE - 16:
             page = self._page(address - offset)
             if page is not None:
-                return _LINKS.unpack_from(page, offset)
-        return _LINKS.unpack(bytes(self._inferior.read_memory(address, 16)))
+                return self.unpack(page, offset)
+        return self.unpack(bytes(self._inferior.read_memory(address, 16)))
 
 
 def _evaluate(command, expression):
@@ -252,6 +265,7 @@ class _Command(gdb.Command):
     def invoke(self, argument, from_tty):
         memory = _Memory()
         try:
+            memory.start(self.name)
             self.run(memory, argument)
         finally:
             gdb.set_convenience_variable("_qv_reads", memory.reads)
@@ -370,7 +384,7 @@ $_qv_reads is then the number of elements read."""
             printer.add("[%d] %s" % (index, _hex(cur)), block)
             index += 1
             seen.add(cur)
-            following = _LINKS.unpack_from(block)[NEXT]
+            following = memory.unpack(block)[NEXT]
             if following == 0:
                 break
             if following in seen:

@@ -42,17 +42,53 @@ struct item *self_next_at[2]; /* 1, 2 where 2's QV_next is itself */
 /* A lone element whose links end its page, the next page unmapped: its
  * links can be read, the whole struct item cannot. */
 QV_operand *edge;
+/* 1, 2 where 1 begins 8 bytes before a page end: its QV_next is on one
+ * page, its QV_prev and number on the next, both mapped. */
+struct item *across_at[2];
+/* A lone element 8 bytes before the end of what is mapped: its QV_next
+ * can be read, its QV_prev (at torn_end) cannot; torn_before's QV_next
+ * names it. */
+QV_operand *torn;
+char *torn_end;
+struct item *torn_before;
+/* One byte fewer than the two links take, for qv list -type. */
+struct short_of_links {
+  char bytes[15];
+} short_of_links;
 
-static QV_operand *make_edge(void) {
-  long page = sysconf(_SC_PAGESIZE);
-  char *pages = mmap(NULL, 2 * (size_t)page, PROT_READ | PROT_WRITE,
+/* The end of `pages` mapped pages, the page after them unmapped. */
+static char *map_pages(size_t pages) {
+  size_t page = (size_t)sysconf(_SC_PAGESIZE);
+  char *start = mmap(NULL, (pages + 1) * page, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (pages == MAP_FAILED || munmap(pages + page, (size_t)page) != 0)
+  if (start == MAP_FAILED || munmap(start + pages * page, page) != 0)
     exit(EXIT_FAILURE);
-  QV_operand *e = (QV_operand *)(pages + page) - 1;
+  return start + pages * page;
+}
+
+static void make_page_ends(void) {
+  QV_operand *e = (QV_operand *)map_pages(1) - 1;
   e->QV_next = NULL;
   e->QV_prev = NULL;
-  return e;
+  edge = e;
+
+  char *end = map_pages(2);
+  size_t page = (size_t)sysconf(_SC_PAGESIZE);
+  across_at[0] = (struct item *)(end - page - 8);
+  across_at[1] = across_at[0] + 1;
+  across_at[0]->link.QV_next = across_at[1];
+  across_at[0]->link.QV_prev = NULL;
+  across_at[0]->number = 1;
+  across_at[1]->link.QV_next = NULL;
+  across_at[1]->link.QV_prev = across_at[0];
+  across_at[1]->number = 2;
+
+  torn_end = map_pages(1);
+  torn = (QV_operand *)(torn_end - 8);
+  torn->QV_next = NULL;
+  torn_before = calloc(1, sizeof *torn_before);
+  if (torn_before == NULL) exit(EXIT_FAILURE);
+  torn_before->link.QV_next = torn;
 }
 
 /* Keeps the first at_length elements in at. */
@@ -100,7 +136,7 @@ int main(int argc, char **argv) {
   make_list(2, self_next_at, 2);
   self_next_at[1]->link.QV_next = self_next_at[1];
   long_list = make_list(argc > 1 ? atoi(argv[1]) : 50, long_at, 50);
-  edge = make_edge();
+  make_page_ends();
   long_tail = QV_get_last(long_list);
   long_before_tail = long_tail->link.QV_prev;
   qv_gdb_stop();

@@ -8,7 +8,9 @@
 # with the script loaded by gdb from an auto-load folder laid out as the
 # installed one is, then on the checked flavour, whose own copy of the
 # script must load too; the program linked statically has no shared object
-# to load a script for, so there the user sources it.
+# to load a script for, so there the user sources it. Last, a memory image
+# read as a big-endian 64-bit program's and as a 32-bit one's, machines
+# this one is not.
 #   usage: gdb_test.sh PROGRAM STATIC_PROGRAM SCRIPT AUTO_LOAD_DIR CHECKED_DIR
 set -eu
 program=$1
@@ -26,10 +28,12 @@ status=0
 # that is ignored shows.
 length=10001
 auto_load="-iex|set auto-load safe-path $scripts|-iex|set auto-load scripts-directory $scripts"
+stop="-ex|break qv_gdb_stop|-ex|run $length"
 
 # run_table NAME PROGRAM GDB_OPTIONS TABLE: runs every case of TABLE, in
-# order, in one gdb session on PROGRAM stopped in qv_gdb_stop(), and
-# compares what each printed, line by line. GDB_OPTIONS are separated by |.
+# order, in one gdb session on PROGRAM after GDB_OPTIONS (with $stop,
+# stopped in qv_gdb_stop()), and compares what each printed, line by line.
+# GDB_OPTIONS are separated by |.
 run_table() {
 	name=$1
 	printf '%s\n' "$4" | sed "s|{script}|$script|g" >"$work/table"
@@ -43,7 +47,6 @@ run_table() {
 		set -- $options
 		IFS=$old_ifs
 	fi
-	set -- "$@" -ex 'break qv_gdb_stop' -ex "run $length"
 	grep -o '@[a-z_]*\(\[[0-9]*\]\)\{0,1\}' "$work/table" | sort -u >"$work/tokens" || true
 	while IFS= read -r token; do
 		set -- "$@" -ex "printf \"$token=%p\\n\", ${token#@}"
@@ -97,7 +100,7 @@ run_table() {
 }
 
 # ---- The default flavour, the script auto-loaded ----
-run_table "qv list and qv check" "$program" "$auto_load" "$(cat <<'TABLE'
+run_table "qv list and qv check" "$program" "$auto_load|$stop" "$(cat <<'TABLE'
 $ qv list sound
 [0] @sound_at[0]
 [1] @sound_at[1]
@@ -197,8 +200,30 @@ $ qv check edge
 sound: 1 element, head @edge, tail @edge
 $ qv list -type struct item -- edge
 qv list: element 0 (@edge) cannot be read as struct item, 24 bytes
+$ qv check across_at[1]
+sound: 2 elements, head @across_at[0], tail @across_at[1]
+$ qv list -type struct item -- across_at[1]
+[0] @across_at[0] {link = {QV_next = @across_at[1], QV_prev = 0x0}, number = 1}
+[1] @across_at[1] {link = {QV_next = 0x0, QV_prev = @across_at[0]}, number = 2}
+$ qv check torn
+qv check: cannot read the element at @torn: Cannot access memory at address @torn_end
+$ qv check torn_before
+broken: element 0 (@torn_before): its QV_next @torn cannot be read
+$ qv list torn_before
+[0] @torn_before
+stopped: element 0 (@torn_before): its QV_next @torn cannot be read
 $ qv list -type int -- sound
 qv list: -type int has 4 bytes, too few for the two links it begins with
+$ qv list -type struct short_of_links -- sound
+qv list: -type struct short_of_links has 15 bytes, too few for the two links it begins with
+$ qv list -type QV_operand -- sound_at[1]
+[0] @sound_at[0] {QV_next = @sound_at[1], QV_prev = 0x0}
+[1] @sound_at[1] {QV_next = @sound_at[2], QV_prev = @sound_at[0]}
+[2] @sound_at[2] {QV_next = @sound_at[3], QV_prev = @sound_at[1]}
+[3] @sound_at[3] {QV_next = @sound_at[4], QV_prev = @sound_at[2]}
+[4] @sound_at[4] {QV_next = 0x0, QV_prev = @sound_at[3]}
+$ qv list -type struct item -- sizeof " -- " == 5 ? lone : sound
+[0] @lone {link = {QV_next = 0x0, QV_prev = 0x0}, number = 1}
 $ qv list nosuch
 qv list: No symbol "nosuch" in current context.
 $ qv check 1.5
@@ -275,7 +300,7 @@ TABLE
 
 # ---- The checked flavour, with its own copy of the script ----
 run_table "on the checked flavour" "$program" \
-	"$auto_load|-iex|set environment LD_LIBRARY_PATH $checked" "$(cat <<'TABLE'
+	"$auto_load|-iex|set environment LD_LIBRARY_PATH $checked|$stop" "$(cat <<'TABLE'
 $ qv check sound
 sound: 5 elements, head @sound_at[0], tail @sound_at[4]
 TABLE
@@ -289,7 +314,7 @@ printf '%s\n' "$on_checked" | grep -qF "$checked/libqv.so.1" ||
 	{ printf '%s\n' "FAIL: the checked flavour did not load" "$on_checked"; status=1; }
 
 # ---- Linked statically: nothing loads until the user sources the script ----
-run_table "linked statically" "$static_program" "" "$(cat <<'TABLE'
+run_table "linked statically" "$static_program" "$stop" "$(cat <<'TABLE'
 $ qv check sound
 Undefined command: "qv".  Try "help".
 $ source {script}
@@ -299,6 +324,48 @@ $ qv list -type struct item -- lone
 [0] @lone {link = {QV_next = 0x0, QV_prev = 0x0}, number = 1}
 TABLE
 )"
+
+# ---- Other machines: a memory image, read as their programs' memory ----
+# Three elements at 0x10000, 0x10ff8 (its links across a page end) and
+# 0x11008, each link a big-endian 64-bit word. gdb takes a raw image for
+# any architecture and byte order it is told.
+word() { # the big-endian 64-bit word of $1 (below 2^32)
+	printf '\000\000\000\000'
+	# shellcheck disable=SC2059 # the octal escapes made here are the format
+	printf "$(printf '\\%03o' $(($1 >> 24 & 255)) $(($1 >> 16 & 255)) $(($1 >> 8 & 255)) $(($1 & 255)))"
+}
+{
+	word 0x10ff8
+	word 0
+	dd if=/dev/zero bs=4072 count=1 2>/dev/null
+	word 0x11008
+	word 0x10000
+	word 0
+	word 0x10ff8
+} >"$work/image"
+# The architectures named are x86's: a gdb built for another machine knows
+# other ones, and is not asked.
+image="-iex|set gnutarget binary|-iex|set architecture i386:x86-64|-iex|set endian big|-ex|section .data 0x10000"
+if gdb -batch -nx -ex 'set architecture i386:x86-64' 2>&1 | grep -q '"i386:x86-64"'; then
+	run_table "a big-endian 64-bit program, a 32-bit one" "$work/image" "$image" "$(cat <<'TABLE'
+$ source {script}
+$ qv check 0x11008
+sound: 3 elements, head 0x10000, tail 0x11008
+$ qv list 0x10ff8
+[0] 0x10000
+[1] 0x10ff8
+[2] 0x11008
+$ set architecture i386
+The target architecture is set to "i386".
+$ qv check 0x10000
+qv check: the program's pointers have 4 bytes: libqv lists are for 64-bit programs only
+$ qv list 0
+qv list: the program's pointers have 4 bytes: libqv lists are for 64-bit programs only
+TABLE
+)"
+else
+	echo "note: this gdb knows no i386:x86-64, so the memory image was not read"
+fi
 
 [ $status -eq 0 ] || exit 1
 echo "qv list and qv check: as expected"
