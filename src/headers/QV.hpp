@@ -27,11 +27,23 @@
 // is_element_v. A type that is none of these is rejected at compile time,
 // with the rule it breaks and what to write instead.
 //
+// A record may also be on lists through QV_operand members at any offset,
+// one list through each: every function takes the list's member as its
+// first template argument, qv::append<&T::member>(handle, e); see "The
+// lists through a member link" below.
+//
 // Ownership, NULL handling, cost and thread rules are those of QV.h: a
 // handle is any element of a list, nullptr is the empty list, nothing is
 // allocated, and only erase(), free_all(), erase_if() and unique() release
 // memory, with free(); their _and_dispose forms hand each element to the
 // caller's disposer instead, for types that free() must not end.
+// Which elements need malloc: those that the four release, which must come
+// from malloc(), calloc() or realloc(). The compiler refuses the four for
+// a type with a destructor, and through a member link, but it cannot see
+// how a block was made: an element of a type without a destructor made
+// with new compiles with erase() all the same, and free() then releases
+// what new gave, which is undefined. An element made with new goes to
+// the disposer forms, as qv::erase_and_dispose(e, [](T *t) { delete t; }).
 #ifndef QV_HPP
 #define QV_HPP
 
@@ -518,7 +530,9 @@ void require_block_start(const T *element) {
 /**
  * erase() - QV_erase(): take @e out of its list and free() it.
  * Requires: T is trivially destructible (a compile-time error names
- *   erase_and_dispose() otherwise), and @e is a block free() takes; for a
+ *   erase_and_dispose() otherwise), and @e is a block free() takes, from
+ *   malloc(), calloc() or realloc(), never from new, which no compile can
+ *   see: one made with new goes to erase_and_dispose() with delete; for a
  *   derived element, its QV_operand base is at its start (checked when it
  *   runs: see is_element_v).
  * Return: true if @e had a neighbour, false if it was alone or nullptr.
