@@ -327,12 +327,13 @@ T *prev(T *element) {
 // ---- A list through a member link ----
 //
 // A record may hold more links than its own, each a QV_operand member at
-// any offset, and be on one list through each. Every function below takes
-// the list's member as its first template argument, qv::next<&T::member>,
-// and hands the C functions that member's address; what they hand back
+// any offset, and be on one list through each. The member forms, at the
+// end of this header, take the list's member as their first template
+// argument, qv::next<&T::member>, and member_link hands the C functions
+// that member's address; what they hand back
 // is turned into the record by the member's offset. A data member pointer
 // is that offset under the Itanium C++ ABI (GCC and Clang on Linux and
-// the BSDs), which is read once per conversion and folds into a constant.
+// the BSDs), and a template argument, so the compiler knows it.
 
 // The record type of a pointer to a QV_operand data member; void for any
 // other kind of pointer.
@@ -1153,8 +1154,8 @@ T *unique_and_dispose(T *handle, Equal equal, Disposer dispose) {
  *   hand the disposer the record, as allocated.
  * Ownership: as for the form without Member; the record stays on its other
  *   lists, so a disposer must take it off them before ending it.
- * Cost: as for the form without Member, with one subtraction of a constant
- *   for each link turned back into its record.
+ * Cost: as for the form without Member: turning a link back into its
+ *   record is a subtraction, and walks nothing.
  * Return: as for the form without Member, the records typed; except
  *   unique_and_dispose<Member>(), which returns the head of what remains
  *   (the head is never taken out).
