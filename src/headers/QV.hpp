@@ -969,10 +969,10 @@ void splice(T *at, T *first, T *last) {
 
 /// detach() - QV_detach(): takes @e out, its links cleared, and returns its
 /// old successor, else its old predecessor, else nullptr; O(1).
-template <typename T>
+template <typename T, typename Link = detail::own_link>
 T *detach(T *e) {
-  detail::require_element<T>();
-  return detail::element_of<T>(QV_detach(detail::address(e)));
+  detail::require_element<T, Link>();
+  return detail::element_of<T, Link>(QV_detach(detail::address<Link>(e)));
 }
 
 /**
@@ -1121,14 +1121,16 @@ T *erase_if_and_dispose(T *handle, Pred pred, Disposer dispose) {
  *	assert(head == a);
  *	tail = qv::last(head);
  */
-template <typename T, typename Equal, typename Disposer>
+template <typename T, typename Equal, typename Disposer,
+          typename Link = detail::own_link>
 T *unique_and_dispose(T *handle, Equal equal, Disposer dispose) {
-  detail::require_element<T>();
+  detail::require_element<T, Link>();
   detail::ask_and_dispose both{detail::context(equal),
                                detail::context(dispose)};
-  return detail::element_of<T>(QV_unique_full(
-      detail::address(handle), &both, detail::differs_first<T, Equal>,
-      detail::disposes_second<T, Disposer>));
+  return detail::element_of<T, Link>(
+      QV_unique_full(detail::address<Link>(handle), &both,
+                     detail::differs_first<T, Equal, Link>,
+                     detail::disposes_second<T, Disposer, Link>));
 }
 
 // ---- The lists through a member link ----
@@ -1156,9 +1158,7 @@ T *unique_and_dispose(T *handle, Equal equal, Disposer dispose) {
  *   lists, so a disposer must take it off them before ending it.
  * Cost: as for the form without Member: turning a link back into its
  *   record is a subtraction, and walks nothing.
- * Return: as for the form without Member, the records typed; except
- *   unique_and_dispose<Member>(), which returns the head of what remains
- *   (the head is never taken out).
+ * Return: as for the form without Member, the records typed.
  */
 template <auto Member, typename T>
 T *first(T *handle) {
@@ -1252,6 +1252,10 @@ template <auto Member, typename T>
 void splice(T *at, T *first, T *last) {
   qv::splice<T, detail::member_link<Member>>(at, first, last);
 }
+template <auto Member, typename T>
+T *detach(T *e) {
+  return qv::detach<T, detail::member_link<Member>>(e);
+}
 template <auto Member, typename T, typename Pred, typename Disposer>
 T *erase_if_and_dispose(T *handle, Pred pred, Disposer dispose) {
   return qv::erase_if_and_dispose<T, Pred, Disposer,
@@ -1260,15 +1264,9 @@ T *erase_if_and_dispose(T *handle, Pred pred, Disposer dispose) {
 }
 template <auto Member, typename T, typename Equal, typename Disposer>
 T *unique_and_dispose(T *handle, Equal equal, Disposer dispose) {
-  using Link = detail::member_link<Member>;
-  detail::require_element<T, Link>();
-  T *head = qv::first<T, Link>(handle);  // the first of its run: it stays
-  detail::ask_and_dispose both{detail::context(equal),
-                               detail::context(dispose)};
-  (void)QV_unique_full(detail::address<Link>(handle), &both,
-                       detail::differs_first<T, Equal, Link>,
-                       detail::disposes_second<T, Disposer, Link>);
-  return head;
+  return qv::unique_and_dispose<T, Equal, Disposer,
+                                detail::member_link<Member>>(
+      handle, std::move(equal), std::move(dispose));
 }
 
 namespace detail {

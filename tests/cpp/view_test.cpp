@@ -912,6 +912,20 @@ const MemberCase kMemberCases[] = {
               std::to_string(qv::drop<&Record::second>(r.At('-')));
      },
      "10", "ac", ""},
+    {"Detach", "abc",
+     [](Records &r) {
+       std::string names = NameOf(qv::detach<&Record::second>(r.At('b')));
+       names += NameOf(qv::detach<&Record::second>(r.At('c')));
+       return names + NameOf(qv::detach<&Record::second>(r.At('a')));
+     },
+     "ca-", "a b c", ""},
+    {"DetachMovesToTheFront", "abc",
+     [](Records &r) {
+       Record *c = r.At('c');
+       qv::prepend<&Record::second>(qv::detach<&Record::second>(c), c);
+       return std::string();
+     },
+     "", "cab", ""},
     {"Reverse", "abc",
      [](Records &r) { return NameOf(qv::reverse<&Record::second>(r.At('b'))); },
      "c", "cba", ""},

@@ -214,6 +214,7 @@ int Members(Timed *a, Timed *b, Timed *c) {
   qv::insert_left<&Timed::timer>(b, c);
   qv::insert_right<&Timed::timer>(b, c);
   qv::splice<&Timed::timer>(a, b, b);
+  qv::prepend<&Timed::timer>(qv::detach<&Timed::timer>(b), b);
   Timed *head = qv::first<&Timed::timer>(b);
   const Timed *tail = qv::last<&Timed::timer>(static_cast<const Timed *>(b));
   int sum = qv::next<&Timed::timer>(head) == nullptr ? 0 : 1;
