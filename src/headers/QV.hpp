@@ -27,11 +27,23 @@
 // is_element_v. A type that is none of these is rejected at compile time,
 // with the rule it breaks and what to write instead.
 //
+// A record may also be on lists through QV_operand members at any offset,
+// one list through each: every function takes the list's member as its
+// first template argument, qv::append<&T::member>(handle, e); see "The
+// lists through a member link" below.
+//
 // Ownership, NULL handling, cost and thread rules are those of QV.h: a
 // handle is any element of a list, nullptr is the empty list, nothing is
 // allocated, and only erase(), free_all(), erase_if() and unique() release
 // memory, with free(); their _and_dispose forms hand each element to the
 // caller's disposer instead, for types that free() must not end.
+// Which elements need malloc: those that the four release, which must come
+// from malloc(), calloc() or realloc(). The compiler refuses the four for
+// a type with a destructor, and through a member link, but it cannot see
+// how a block was made: an element of a type without a destructor made
+// with new compiles with erase() all the same, and free() then releases
+// what new gave, which is undefined. An element made with new goes to
+// the disposer forms, as qv::erase_and_dispose(e, [](T *t) { delete t; }).
 #ifndef QV_HPP
 #define QV_HPP
 
@@ -210,14 +222,26 @@ constexpr void require_element_type() {
                 "layout rule");
 }
 
+// How a record reaches the link of the list in hand: own_link, below,
+// through the element's own link; member_link<Member> through a member.
+struct own_link;
+template <auto Member>
+struct member_link;
+
 // For the operations that write links: the elements must be mutable.
-template <typename T>
+template <typename T, typename Link = own_link>
 constexpr void require_element() {
   static_assert(!std::is_const_v<T>,
                 "qv: this operation writes links, so it takes T *, not a "
                 "pointer to const; only first, last, length, contains, check "
                 "and the views read const elements");
-  require_element_type<T>();  // silent for const: one message only
+  Link::template require<T>();  // silent for const: one message only
+}
+
+// For the operations that only read links: T may be const.
+template <typename T, typename Link = own_link>
+constexpr void require_reader() {
+  Link::template require<T>();
 }
 
 // How an element reaches its link: through the base, which static_cast
@@ -249,16 +273,9 @@ const QV_operand *link(const T *element) {
   }
 }
 
-// What the C functions are handed: the link's address. Their walks take
-// void * but only read, so a const element is handed to them as it is.
-template <typename T>
-void *address(T *element) {
-  return const_cast<void *>(static_cast<const void *>(link(element)));
-}
-
 // The element of a link that the C functions hand back; T may be const.
 template <typename T>
-T *element_of(const void *link_address) {
+T *own_element_of(const void *link_address) {
   using Link =
       std::conditional_t<std::is_const_v<T>, const QV_operand, QV_operand>;
   auto *l = static_cast<Link *>(const_cast<void *>(link_address));
@@ -271,14 +288,110 @@ T *element_of(const void *link_address) {
   }
 }
 
-template <typename T>
+struct own_link {
+  template <typename T>
+  static constexpr void require() {
+    require_element_type<T>();
+  }
+  template <typename T>
+  static const QV_operand *link(const T *element) {
+    return detail::link(element);
+  }
+  template <typename T>
+  static T *element(const void *link_address) {
+    return own_element_of<T>(link_address);
+  }
+};
+
+// What the C functions are handed: the link's address. Their walks take
+// void * but only read, so a const element is handed to them as it is.
+template <typename Link = own_link, typename T>
+void *address(T *element) {
+  return const_cast<void *>(static_cast<const void *>(Link::link(element)));
+}
+
+template <typename T, typename Link = own_link>
+T *element_of(const void *link_address) {
+  return Link::template element<T>(link_address);
+}
+
+template <typename T, typename Link = own_link>
 T *next(T *element) {
-  return element_of<T>(link(element)->QV_next);
+  return element_of<T, Link>(Link::link(element)->QV_next);
 }
-template <typename T>
+template <typename T, typename Link = own_link>
 T *prev(T *element) {
-  return element_of<T>(link(element)->QV_prev);
+  return element_of<T, Link>(Link::link(element)->QV_prev);
 }
+
+// ---- A list through a member link ----
+//
+// A record may hold more links than its own, each a QV_operand member at
+// any offset, and be on one list through each. The member forms, at the
+// end of this header, take the list's member as their first template
+// argument, qv::next<&T::member>, and member_link hands the C functions
+// that member's address; what they hand back
+// is turned into the record by the member's offset. A data member pointer
+// is that offset under the Itanium C++ ABI (GCC and Clang on Linux and
+// the BSDs), and a template argument, so the compiler knows it.
+
+// The record type of a pointer to a QV_operand data member; void for any
+// other kind of pointer.
+template <typename M>
+struct member_record {
+  using type = void;
+};
+template <typename C>
+struct member_record<QV_operand C::*> {
+  using type = C;
+};
+
+template <auto Member>
+struct member_link {
+  using record = typename member_record<decltype(Member)>::type;
+
+  template <typename T>
+  static constexpr bool names_link_of =
+      std::is_same_v<record, std::remove_const_t<T>>;
+
+  template <typename T>
+  static constexpr void require() {
+    static_assert(names_link_of<T>,
+                  "qv: a list through a member link is named by &T::member, "
+                  "a pointer to a QV_operand data member declared in the "
+                  "element type T itself: declare the link in T "
+                  "(QV_operand member), or view the records as the class "
+                  "that declares it");
+  }
+  template <typename T>
+  static const QV_operand *link(const T *element) {
+    if constexpr (names_link_of<T>) {
+      return element == nullptr ? nullptr : &(element->*Member);
+    } else {
+      return nullptr;  // already refused, and told nothing more
+    }
+  }
+  template <typename T>
+  static T *element(const void *link_address) {
+    if constexpr (names_link_of<T>) {
+      if (link_address == nullptr) {
+        return nullptr;
+      }
+      using pointer = QV_operand record::*;
+      static_assert(sizeof(pointer) == sizeof(std::ptrdiff_t),
+                    "qv: member links read a data member pointer as its "
+                    "offset, as the Itanium C++ ABI lays it out");
+      constexpr pointer member = Member;
+      std::ptrdiff_t offset = 0;
+      std::memcpy(&offset, &member, sizeof offset);
+      auto *bytes =
+          static_cast<unsigned char *>(const_cast<void *>(link_address));
+      return reinterpret_cast<T *>(bytes - offset);
+    } else {
+      return nullptr;
+    }
+  }
+};
 
 }  // namespace detail
 
@@ -286,62 +399,64 @@ T *prev(T *element) {
 
 /// first() - QV_get_first(): the head of @handle's list; nullptr for nullptr.
 /// Reads links only, so @handle may point to const.
-template <typename T>
+template <typename T, typename Link = detail::own_link>
 T *first(T *handle) {
-  detail::require_element_type<T>();
-  return detail::element_of<T>(QV_get_first(detail::address(handle)));
+  detail::require_reader<T, Link>();
+  return detail::element_of<T, Link>(
+      QV_get_first(detail::address<Link>(handle)));
 }
 
 /// last() - QV_get_last(): the tail of @handle's list; nullptr for nullptr.
 /// Reads links only, so @handle may point to const.
-template <typename T>
+template <typename T, typename Link = detail::own_link>
 T *last(T *handle) {
-  detail::require_element_type<T>();
-  return detail::element_of<T>(QV_get_last(detail::address(handle)));
+  detail::require_reader<T, Link>();
+  return detail::element_of<T, Link>(
+      QV_get_last(detail::address<Link>(handle)));
 }
 
 /// next() - the element after @e on its list; nullptr at the tail.
 /// prev() - the element before @e; nullptr at the head.
 /// @e must not be nullptr. Each reads one link and writes nothing, so @e
 /// may point to const; O(1).
-template <typename T>
+template <typename T, typename Link = detail::own_link>
 T *next(T *e) {
-  detail::require_element_type<T>();
-  return detail::next(e);
+  detail::require_reader<T, Link>();
+  return detail::next<T, Link>(e);
 }
-template <typename T>
+template <typename T, typename Link = detail::own_link>
 T *prev(T *e) {
-  detail::require_element_type<T>();
-  return detail::prev(e);
+  detail::require_reader<T, Link>();
+  return detail::prev<T, Link>(e);
 }
 
 /// append() - QV_append(): @e, or the whole list it heads, behind the tail.
 /// O(1) when @handle is the tail; keep the tail as the handle.
-template <typename T>
+template <typename T, typename Link = detail::own_link>
 void append(T *handle, T *e) {
-  detail::require_element<T>();
-  QV_append(detail::address(handle), detail::address(e));
+  detail::require_element<T, Link>();
+  QV_append(detail::address<Link>(handle), detail::address<Link>(e));
 }
 
 /// prepend() - QV_prepend(): @e, or the whole list it ends, before the head.
-template <typename T>
+template <typename T, typename Link = detail::own_link>
 void prepend(T *handle, T *e) {
-  detail::require_element<T>();
-  QV_prepend(detail::address(handle), detail::address(e));
+  detail::require_element<T, Link>();
+  QV_prepend(detail::address<Link>(handle), detail::address<Link>(e));
 }
 
 /// insert_left() - QV_insert_left(): @e directly before @at; O(1).
-template <typename T>
+template <typename T, typename Link = detail::own_link>
 void insert_left(T *at, T *e) {
-  detail::require_element<T>();
-  QV_insert_left(detail::address(at), detail::address(e));
+  detail::require_element<T, Link>();
+  QV_insert_left(detail::address<Link>(at), detail::address<Link>(e));
 }
 
 /// insert_right() - QV_insert_right(): @e directly after @at; O(1).
-template <typename T>
+template <typename T, typename Link = detail::own_link>
 void insert_right(T *at, T *e) {
-  detail::require_element<T>();
-  QV_insert_right(detail::address(at), detail::address(e));
+  detail::require_element<T, Link>();
+  QV_insert_right(detail::address<Link>(at), detail::address<Link>(e));
 }
 
 // drop() and erase() report what QV_drop() and QV_erase() report, and
@@ -355,10 +470,10 @@ void insert_right(T *at, T *e) {
  * Return: true if @e had a neighbour (the rest of the list remains), false
  *   if it was alone or nullptr. This is all QV_drop's status says.
  */
-template <typename T>
+template <typename T, typename Link = detail::own_link>
 bool drop(T *e) {
-  detail::require_element<T>();
-  return QV_drop(detail::address(e)) == 0;
+  detail::require_element<T, Link>();
+  return QV_drop(detail::address<Link>(e)) == 0;
 }
 
 namespace detail {
@@ -416,7 +531,9 @@ void require_block_start(const T *element) {
 /**
  * erase() - QV_erase(): take @e out of its list and free() it.
  * Requires: T is trivially destructible (a compile-time error names
- *   erase_and_dispose() otherwise), and @e is a block free() takes; for a
+ *   erase_and_dispose() otherwise), and @e is a block free() takes, from
+ *   malloc(), calloc() or realloc(), never from new, which no compile can
+ *   see: one made with new goes to erase_and_dispose() with delete; for a
  *   derived element, its QV_operand base is at its start (checked when it
  *   runs: see is_element_v).
  * Return: true if @e had a neighbour, false if it was alone or nullptr.
@@ -447,10 +564,10 @@ void free_all(T *handle) {
  * Requires: any element type; nothing here calls free().
  * Return: true if @e had a neighbour, false if it was alone or nullptr.
  */
-template <typename T, typename Disposer>
+template <typename T, typename Disposer, typename Link = detail::own_link>
 bool erase_and_dispose(T *e, Disposer dispose) {
-  detail::require_element<T>();
-  const bool had_neighbour = QV_drop(detail::address(e)) == 0;
+  detail::require_element<T, Link>();
+  const bool had_neighbour = QV_drop(detail::address<Link>(e)) == 0;
   if (e != nullptr) {
     dispose(e);
   }
@@ -461,13 +578,13 @@ bool erase_and_dispose(T *e, Disposer dispose) {
  * free_all_and_dispose() - QV_free_full(): hand every element of @handle's
  *   list to dispose(T *), head to tail, each after its successor is read.
  */
-template <typename T, typename Disposer>
+template <typename T, typename Disposer, typename Link = detail::own_link>
 void free_all_and_dispose(T *handle, Disposer dispose) {
-  detail::require_element<T>();
-  QV_free_full(detail::address(handle), &dispose,
+  detail::require_element<T, Link>();
+  QV_free_full(detail::address<Link>(handle), &dispose,
                [](void *element, void *user_pointer) {
                  (*static_cast<Disposer *>(user_pointer))(
-                     detail::element_of<T>(element));
+                     detail::element_of<T, Link>(element));
                });
 }
 
@@ -484,7 +601,7 @@ void free_all_and_dispose(T *handle, Disposer dispose) {
  * keeps, to the last element of the list; decrementing any other iterator
  * follows one link back from its element.
  */
-template <typename T, bool Forward>
+template <typename T, bool Forward, typename Link = detail::own_link>
 class basic_iterator {
  public:
   using iterator_category = std::bidirectional_iterator_tag;
@@ -517,7 +634,7 @@ class basic_iterator {
   }
   basic_iterator &operator--() {
     if (cur_ == nullptr) {
-      cur_ = Forward ? last(anchor_) : first(anchor_);
+      cur_ = Forward ? last<T, Link>(anchor_) : first<T, Link>(anchor_);
     } else {
       cur_ = back(cur_);
     }
@@ -543,9 +660,11 @@ class basic_iterator {
     if (e == nullptr) {
       return nullptr;
     }
-    return Forward ? detail::next(e) : detail::prev(e);
+    return Forward ? detail::next<T, Link>(e) : detail::prev<T, Link>(e);
   }
-  static T *back(T *e) { return Forward ? detail::prev(e) : detail::next(e); }
+  static T *back(T *e) {
+    return Forward ? detail::prev<T, Link>(e) : detail::next<T, Link>(e);
+  }
 
   T *cur_ = nullptr;
   T *ahead_ = nullptr;   // read before *this is handed out
@@ -569,14 +688,14 @@ class basic_iterator {
  *   the view is spent: begin() and --end() would read freed memory. Keep
  *   another element as the handle, or make a new view from one.
  */
-template <typename T, bool Forward>
+template <typename T, bool Forward, typename Link = detail::own_link>
 class basic_view {
  public:
-  using iterator = basic_iterator<T, Forward>;
+  using iterator = basic_iterator<T, Forward, Link>;
 
   basic_view() = default;
   explicit basic_view(T *handle) : handle_(handle) {
-    detail::require_element_type<T>();
+    detail::require_reader<T, Link>();
   }
 
   // A handle that is already the first element, the usual case, costs one
@@ -584,11 +703,11 @@ class basic_view {
   [[nodiscard]] iterator begin() const {
     T *start = handle_;
     if (start != nullptr) {
-      if (Forward && detail::prev(start) != nullptr) {
-        start = first(start);
+      if (Forward && detail::prev<T, Link>(start) != nullptr) {
+        start = first<T, Link>(start);
       }
-      if (!Forward && detail::next(start) != nullptr) {
-        start = last(start);
+      if (!Forward && detail::next<T, Link>(start) != nullptr) {
+        start = last<T, Link>(start);
       }
     }
     return iterator(start, handle_);
@@ -607,15 +726,15 @@ using reverse_view = basic_view<T, false>;
 
 /// elements() - the list @handle names, head to tail, for range-for; a
 /// view of const elements when @handle points to const.
-template <typename T>
-view<T> elements(T *handle) {
-  return view<T>(handle);
+template <typename T, typename Link = detail::own_link>
+basic_view<T, true, Link> elements(T *handle) {
+  return basic_view<T, true, Link>(handle);
 }
 
 /// reverse_elements() - the list @handle names, tail to head.
-template <typename T>
-reverse_view<T> reverse_elements(T *handle) {
-  return reverse_view<T>(handle);
+template <typename T, typename Link = detail::own_link>
+basic_view<T, false, Link> reverse_elements(T *handle) {
+  return basic_view<T, false, Link>(handle);
 }
 
 // ---- for_each: QV_iterate with a typed callable ----
@@ -635,13 +754,13 @@ inline constexpr bool fits_in_pointer_v =
     std::is_trivially_copyable_v<Fn> && sizeof(Fn) <= sizeof(void *) &&
     alignof(void *) % alignof(Fn) == 0 && std::is_invocable_v<const Fn &, T &>;
 
-template <typename Result, typename Fn, typename T>
+template <typename Result, typename Fn, typename T, typename Link = own_link>
 int32_t visit_one(Fn &fn, void *element) {
   if constexpr (std::is_void_v<Result>) {
-    fn(*element_of<T>(element));
+    fn(*element_of<T, Link>(element));
     return 0;
   } else {
-    return fn(*element_of<T>(element)) == visit::stop ? -1 : 0;
+    return fn(*element_of<T, Link>(element)) == visit::stop ? -1 : 0;
   }
 }
 
@@ -659,9 +778,9 @@ int32_t visit_one(Fn &fn, void *element) {
  * pointer; any other is passed by address and may keep state across calls.
  * Cost: QV_iterate's, plus nothing: @f is inlined into the callback.
  */
-template <typename T, typename F>
+template <typename T, typename F, typename Link = detail::own_link>
 void for_each(T *handle, F &&f) {
-  detail::require_element<T>();
+  detail::require_element<T, Link>();
   using Fn = std::remove_cv_t<std::remove_reference_t<F>>;
   using Result = std::invoke_result_t<std::remove_reference_t<F> &, T &>;
   static_assert(std::is_void_v<Result> || std::is_same_v<Result, visit>,
@@ -669,20 +788,21 @@ void for_each(T *handle, F &&f) {
   if constexpr (detail::fits_in_pointer_v<Fn, T>) {
     void *bits = nullptr;
     std::memcpy(&bits, std::addressof(f), sizeof(Fn));
-    QV_iterate(detail::address(handle), bits,
-               [](void *element, void *user_pointer) -> int32_t {
-                 alignas(Fn) std::array<unsigned char, sizeof(Fn)> storage;
-                 std::memcpy(storage.data(), &user_pointer, sizeof(Fn));
-                 const Fn &fn = *std::launder(
-                     reinterpret_cast<const Fn *>(storage.data()));
-                 return detail::visit_one<Result, const Fn, T>(fn, element);
-               });
+    QV_iterate(
+        detail::address<Link>(handle), bits,
+        [](void *element, void *user_pointer) -> int32_t {
+          alignas(Fn) std::array<unsigned char, sizeof(Fn)> storage;
+          std::memcpy(storage.data(), &user_pointer, sizeof(Fn));
+          const Fn &fn =
+              *std::launder(reinterpret_cast<const Fn *>(storage.data()));
+          return detail::visit_one<Result, const Fn, T, Link>(fn, element);
+        });
   } else {
     using Held = std::remove_reference_t<F>;
-    QV_iterate(detail::address(handle),
+    QV_iterate(detail::address<Link>(handle),
                const_cast<void *>(static_cast<const void *>(std::addressof(f))),
                [](void *element, void *user_pointer) -> int32_t {
-                 return detail::visit_one<Result, Held, T>(
+                 return detail::visit_one<Result, Held, T, Link>(
                      *static_cast<Held *>(user_pointer), element);
                });
   }
@@ -693,10 +813,10 @@ void for_each(T *handle, F &&f) {
 /// length() - QV_length(): the number of elements in @handle's list; 0 for
 /// nullptr. Cost: one step per element, both ways from @handle. Reads
 /// links only.
-template <typename T>
+template <typename T, typename Link = detail::own_link>
 std::size_t length(const T *handle) {
-  detail::require_element_type<T>();
-  return QV_length(detail::address(handle));
+  detail::require_reader<T, Link>();
+  return QV_length(detail::address<Link>(handle));
 }
 
 /// contains() - QV_contains(): whether @e is an element of the list
@@ -704,10 +824,11 @@ std::size_t length(const T *handle) {
 /// dropped from that list is not contained, though its own links still
 /// name members. Cost: at most one step per element, both ways from
 /// @handle.
-template <typename T>
+template <typename T, typename Link = detail::own_link>
 bool contains(const T *handle, const T *e) {
-  detail::require_element_type<T>();
-  return QV_contains(detail::address(handle), detail::address(e)) != 0;
+  detail::require_reader<T, Link>();
+  return QV_contains(detail::address<Link>(handle), detail::address<Link>(e)) !=
+         0;
 }
 
 /// What check() found wrong with a list, if anything.
@@ -729,10 +850,10 @@ enum class defect {
  *   tail, some a->QV_next is b while b->QV_prev is not a, or when @handle
  *   is not on that way; otherwise defect::none (also for nullptr).
  */
-template <typename T>
+template <typename T, typename Link = detail::own_link>
 defect check(const T *handle) {
-  detail::require_element_type<T>();
-  switch (QV_detail_check(detail::address(handle))) {
+  detail::require_reader<T, Link>();
+  switch (QV_detail_check(detail::address<Link>(handle))) {
     case QV_DETAIL_SOUND:
       return defect::none;
     case QV_DETAIL_CYCLE:
@@ -757,27 +878,28 @@ namespace detail {
 
 // A QV_compare_function from @less: positive when @x goes after @y, the
 // one question the sort, merge and insert_sorted ask; 0 otherwise.
-template <typename T, typename Less>
+template <typename T, typename Less, typename Link = own_link>
 std::int32_t goes_after(const void *x, const void *y, void *less) {
-  return (*static_cast<Less *>(less))(*element_of<const T>(y),
-                                      *element_of<const T>(x))
+  return (*static_cast<Less *>(less))(*element_of<const T, Link>(y),
+                                      *element_of<const T, Link>(x))
              ? 1
              : 0;
 }
 
 // A QV_compare_function from an equality @equal: 0 when equal.
-template <typename T, typename Equal>
+template <typename T, typename Equal, typename Link = own_link>
 std::int32_t differs(const void *x, const void *y, void *equal) {
-  return (*static_cast<Equal *>(equal))(*element_of<const T>(x),
-                                        *element_of<const T>(y))
+  return (*static_cast<Equal *>(equal))(*element_of<const T, Link>(x),
+                                        *element_of<const T, Link>(y))
              ? 0
              : 1;
 }
 
 // A QV_predicate_function from @pred.
-template <typename T, typename Pred>
+template <typename T, typename Pred, typename Link = own_link>
 std::int32_t picks(const void *element, void *pred) {
-  return (*static_cast<Pred *>(pred))(*element_of<const T>(element)) ? 1 : 0;
+  return (*static_cast<Pred *>(pred))(*element_of<const T, Link>(element)) ? 1
+                                                                           : 0;
 }
 
 // The callable as the C functions' user pointer.
@@ -795,12 +917,12 @@ void *context(F &f) {
  *   before the second (a strict weak ordering).
  * Cost: that of QV_sort(); no allocation, 3.5 KiB of stack.
  */
-template <typename T, typename Less>
+template <typename T, typename Less, typename Link = detail::own_link>
 T *sort(T *handle, Less less) {
-  detail::require_element<T>();
-  return detail::element_of<T>(QV_sort(detail::address(handle),
-                                       detail::context(less),
-                                       detail::goes_after<T, Less>));
+  detail::require_element<T, Link>();
+  return detail::element_of<T, Link>(
+      QV_sort(detail::address<Link>(handle), detail::context(less),
+              detail::goes_after<T, Less, Link>));
 }
 
 /**
@@ -808,12 +930,12 @@ T *sort(T *handle, Less less) {
  * @a and @b name (either may be nullptr) and returns the head; on ties the
  * elements of @a's list come first.
  */
-template <typename T, typename Less>
+template <typename T, typename Less, typename Link = detail::own_link>
 T *merge(T *a, T *b, Less less) {
-  detail::require_element<T>();
-  return detail::element_of<T>(QV_merge(detail::address(a), detail::address(b),
-                                        detail::context(less),
-                                        detail::goes_after<T, Less>));
+  detail::require_element<T, Link>();
+  return detail::element_of<T, Link>(
+      QV_merge(detail::address<Link>(a), detail::address<Link>(b),
+               detail::context(less), detail::goes_after<T, Less, Link>));
 }
 
 /**
@@ -821,35 +943,36 @@ T *merge(T *a, T *b, Less less) {
  * lone @e into the list @handle names, sorted by @less, after every element
  * equal to it, and returns the head (@e alone onto nullptr).
  */
-template <typename T, typename Less>
+template <typename T, typename Less, typename Link = detail::own_link>
 T *insert_sorted(T *handle, T *e, Less less) {
-  detail::require_element<T>();
-  return detail::element_of<T>(
-      QV_insert_sorted(detail::address(handle), detail::address(e),
-                       detail::context(less), detail::goes_after<T, Less>));
+  detail::require_element<T, Link>();
+  return detail::element_of<T, Link>(QV_insert_sorted(
+      detail::address<Link>(handle), detail::address<Link>(e),
+      detail::context(less), detail::goes_after<T, Less, Link>));
 }
 
 /// reverse() - QV_reverse(): turns @handle's list round; returns the new head.
-template <typename T>
+template <typename T, typename Link = detail::own_link>
 T *reverse(T *handle) {
-  detail::require_element<T>();
-  return detail::element_of<T>(QV_reverse(detail::address(handle)));
+  detail::require_element<T, Link>();
+  return detail::element_of<T, Link>(QV_reverse(detail::address<Link>(handle)));
 }
 
 /// splice() - QV_splice(): moves the run @first..@last in after @at, or
 /// makes it a list of its own when @at is nullptr; O(1).
-template <typename T>
+template <typename T, typename Link = detail::own_link>
 void splice(T *at, T *first, T *last) {
-  detail::require_element<T>();
-  QV_splice(detail::address(at), detail::address(first), detail::address(last));
+  detail::require_element<T, Link>();
+  QV_splice(detail::address<Link>(at), detail::address<Link>(first),
+            detail::address<Link>(last));
 }
 
 /// detach() - QV_detach(): takes @e out, its links cleared, and returns its
 /// old successor, else its old predecessor, else nullptr; O(1).
-template <typename T>
+template <typename T, typename Link = detail::own_link>
 T *detach(T *e) {
-  detail::require_element<T>();
-  return detail::element_of<T>(QV_detach(detail::address(e)));
+  detail::require_element<T, Link>();
+  return detail::element_of<T, Link>(QV_detach(detail::address<Link>(e)));
 }
 
 /**
@@ -900,20 +1023,22 @@ struct ask_and_dispose {
   void *dispose;
 };
 
-template <typename T, typename Pred>
+template <typename T, typename Pred, typename Link = own_link>
 std::int32_t picks_first(const void *element, void *both) {
-  return picks<T, Pred>(element, static_cast<ask_and_dispose *>(both)->ask);
+  return picks<T, Pred, Link>(element,
+                              static_cast<ask_and_dispose *>(both)->ask);
 }
 
-template <typename T, typename Equal>
+template <typename T, typename Equal, typename Link = own_link>
 std::int32_t differs_first(const void *x, const void *y, void *both) {
-  return differs<T, Equal>(x, y, static_cast<ask_and_dispose *>(both)->ask);
+  return differs<T, Equal, Link>(x, y,
+                                 static_cast<ask_and_dispose *>(both)->ask);
 }
 
-template <typename T, typename Disposer>
+template <typename T, typename Disposer, typename Link = own_link>
 void disposes_second(void *element, void *both) {
   (*static_cast<Disposer *>(static_cast<ask_and_dispose *>(both)->dispose))(
-      element_of<T>(element));
+      element_of<T, Link>(element));
 }
 
 }  // namespace detail
@@ -948,13 +1073,14 @@ void disposes_second(void *element, void *both) {
  *	    [&released](task *t) { ++released; std::free(t); });
  *	assert(head == a && released == 1);
  */
-template <typename T, typename Pred, typename Disposer>
+template <typename T, typename Pred, typename Disposer,
+          typename Link = detail::own_link>
 T *erase_if_and_dispose(T *handle, Pred pred, Disposer dispose) {
-  detail::require_element<T>();
+  detail::require_element<T, Link>();
   detail::ask_and_dispose both{detail::context(pred), detail::context(dispose)};
-  return detail::element_of<T>(QV_erase_if_full(
-      detail::address(handle), &both, detail::picks_first<T, Pred>,
-      detail::disposes_second<T, Disposer>));
+  return detail::element_of<T, Link>(QV_erase_if_full(
+      detail::address<Link>(handle), &both, detail::picks_first<T, Pred, Link>,
+      detail::disposes_second<T, Disposer, Link>));
 }
 
 /**
@@ -995,14 +1121,214 @@ T *erase_if_and_dispose(T *handle, Pred pred, Disposer dispose) {
  *	assert(head == a);
  *	tail = qv::last(head);
  */
-template <typename T, typename Equal, typename Disposer>
+template <typename T, typename Equal, typename Disposer,
+          typename Link = detail::own_link>
 T *unique_and_dispose(T *handle, Equal equal, Disposer dispose) {
-  detail::require_element<T>();
+  detail::require_element<T, Link>();
   detail::ask_and_dispose both{detail::context(equal),
                                detail::context(dispose)};
-  return detail::element_of<T>(QV_unique_full(
-      detail::address(handle), &both, detail::differs_first<T, Equal>,
-      detail::disposes_second<T, Disposer>));
+  return detail::element_of<T, Link>(
+      QV_unique_full(detail::address<Link>(handle), &both,
+                     detail::differs_first<T, Equal, Link>,
+                     detail::disposes_second<T, Disposer, Link>));
+}
+
+// ---- The lists through a member link ----
+
+/**
+ * The member forms - every function above but the ones that release with
+ *   free(), for the list through a member link: qv::append<&T::member>(h,
+ *   e), qv::elements<&T::member>(h), qv::sort<&T::member>(h, less), ...
+ * @Member: the first template argument, a pointer to a QV_operand data
+ *   member of T itself; it names the list, and every element argument and
+ *   result is the record T that holds the member.
+ *
+ * Links: only Member's links are read and written, so a record is on one
+ *   list through each of its links at once, as independently as if each
+ *   were another record's; the element's own link, if it has one, is
+ *   left to the forms without Member.
+ * NULL: as for the form without Member.
+ * Requires: T is any class that holds Member: it need not be an element
+ *   itself (is_element_v), may be polymorphic and have a destructor.
+ *   Member is at any offset, so free() could not release the record from
+ *   its address: erase, free_all, erase_if and unique do not compile
+ *   through a member, and their messages name the disposer forms, which
+ *   hand the disposer the record, as allocated.
+ * Ownership: as for the form without Member; the record stays on its other
+ *   lists, so a disposer must take it off them before ending it.
+ * Cost: as for the form without Member: turning a link back into its
+ *   record is a subtraction, and walks nothing.
+ * Return: as for the form without Member, the records typed.
+ */
+template <auto Member, typename T>
+T *first(T *handle) {
+  return qv::first<T, detail::member_link<Member>>(handle);
+}
+template <auto Member, typename T>
+T *last(T *handle) {
+  return qv::last<T, detail::member_link<Member>>(handle);
+}
+template <auto Member, typename T>
+T *next(T *e) {
+  return qv::next<T, detail::member_link<Member>>(e);
+}
+template <auto Member, typename T>
+T *prev(T *e) {
+  return qv::prev<T, detail::member_link<Member>>(e);
+}
+template <auto Member, typename T>
+void append(T *handle, T *e) {
+  qv::append<T, detail::member_link<Member>>(handle, e);
+}
+template <auto Member, typename T>
+void prepend(T *handle, T *e) {
+  qv::prepend<T, detail::member_link<Member>>(handle, e);
+}
+template <auto Member, typename T>
+void insert_left(T *at, T *e) {
+  qv::insert_left<T, detail::member_link<Member>>(at, e);
+}
+template <auto Member, typename T>
+void insert_right(T *at, T *e) {
+  qv::insert_right<T, detail::member_link<Member>>(at, e);
+}
+template <auto Member, typename T>
+bool drop(T *e) {
+  return qv::drop<T, detail::member_link<Member>>(e);
+}
+template <auto Member, typename T, typename Disposer>
+bool erase_and_dispose(T *e, Disposer dispose) {
+  return qv::erase_and_dispose<T, Disposer, detail::member_link<Member>>(
+      e, std::move(dispose));
+}
+template <auto Member, typename T, typename Disposer>
+void free_all_and_dispose(T *handle, Disposer dispose) {
+  qv::free_all_and_dispose<T, Disposer, detail::member_link<Member>>(
+      handle, std::move(dispose));
+}
+template <auto Member, typename T>
+basic_view<T, true, detail::member_link<Member>> elements(T *handle) {
+  return qv::elements<T, detail::member_link<Member>>(handle);
+}
+template <auto Member, typename T>
+basic_view<T, false, detail::member_link<Member>> reverse_elements(T *handle) {
+  return qv::reverse_elements<T, detail::member_link<Member>>(handle);
+}
+template <auto Member, typename T, typename F>
+void for_each(T *handle, F &&f) {
+  qv::for_each<T, F, detail::member_link<Member>>(handle, std::forward<F>(f));
+}
+template <auto Member, typename T>
+std::size_t length(const T *handle) {
+  return qv::length<T, detail::member_link<Member>>(handle);
+}
+template <auto Member, typename T>
+bool contains(const T *handle, const T *e) {
+  return qv::contains<T, detail::member_link<Member>>(handle, e);
+}
+template <auto Member, typename T>
+defect check(const T *handle) {
+  return qv::check<T, detail::member_link<Member>>(handle);
+}
+template <auto Member, typename T, typename Less>
+T *sort(T *handle, Less less) {
+  return qv::sort<T, Less, detail::member_link<Member>>(handle,
+                                                        std::move(less));
+}
+template <auto Member, typename T, typename Less>
+T *merge(T *a, T *b, Less less) {
+  return qv::merge<T, Less, detail::member_link<Member>>(a, b, std::move(less));
+}
+template <auto Member, typename T, typename Less>
+T *insert_sorted(T *handle, T *e, Less less) {
+  return qv::insert_sorted<T, Less, detail::member_link<Member>>(
+      handle, e, std::move(less));
+}
+template <auto Member, typename T>
+T *reverse(T *handle) {
+  return qv::reverse<T, detail::member_link<Member>>(handle);
+}
+template <auto Member, typename T>
+void splice(T *at, T *first, T *last) {
+  qv::splice<T, detail::member_link<Member>>(at, first, last);
+}
+template <auto Member, typename T>
+T *detach(T *e) {
+  return qv::detach<T, detail::member_link<Member>>(e);
+}
+template <auto Member, typename T, typename Pred, typename Disposer>
+T *erase_if_and_dispose(T *handle, Pred pred, Disposer dispose) {
+  return qv::erase_if_and_dispose<T, Pred, Disposer,
+                                  detail::member_link<Member>>(
+      handle, std::move(pred), std::move(dispose));
+}
+template <auto Member, typename T, typename Equal, typename Disposer>
+T *unique_and_dispose(T *handle, Equal equal, Disposer dispose) {
+  return qv::unique_and_dispose<T, Equal, Disposer,
+                                detail::member_link<Member>>(
+      handle, std::move(equal), std::move(dispose));
+}
+
+namespace detail {
+
+template <typename T>
+inline constexpr bool never = false;
+
+// free() must get the block's address, and through a member it would get
+// the member's: no release with free() compiles through one.
+template <releaser R, typename T>
+constexpr void require_no_member_release() {
+  static_assert(never<T> || R != releaser::erase,
+                "qv: erase() releases the element with free(), which needs "
+                "the link at the block's start, and through a member link "
+                "it would get the member's address: use "
+                "qv::erase_and_dispose<&T::member>(e, disposer), e.g. with "
+                "[](T *t) { std::free(t); } or [](T *t) { delete t; }");
+  static_assert(never<T> || R != releaser::free_all,
+                "qv: free_all() releases the elements with free(), which "
+                "needs the link at the block's start, and through a member "
+                "link it would get the member's address: use "
+                "qv::free_all_and_dispose<&T::member>(handle, disposer), "
+                "e.g. with [](T *t) { std::free(t); }");
+  static_assert(never<T> || R != releaser::erase_if,
+                "qv: erase_if() releases the elements with free(), which "
+                "needs the link at the block's start, and through a member "
+                "link it would get the member's address: use "
+                "qv::erase_if_and_dispose<&T::member>(handle, pred, "
+                "disposer), e.g. with [](T *t) { std::free(t); }");
+  static_assert(never<T> || R != releaser::unique,
+                "qv: unique() releases the elements with free(), which "
+                "needs the link at the block's start, and through a member "
+                "link it would get the member's address: use "
+                "qv::unique_and_dispose<&T::member>(handle, equal, "
+                "disposer), e.g. with [](T *t) { std::free(t); }");
+}
+
+}  // namespace detail
+
+// Declared so that a release through a member is told why it cannot be,
+// and what to write instead; none of them compiles.
+template <auto Member, typename T>
+bool erase(T *e) {
+  detail::require_no_member_release<detail::releaser::erase, T>();
+  return e != nullptr;
+}
+template <auto Member, typename T>
+void free_all(T *handle) {
+  detail::require_no_member_release<detail::releaser::free_all, T>();
+  (void)handle;
+}
+template <auto Member, typename T, typename Pred>
+T *erase_if(T *handle, Pred pred) {
+  detail::require_no_member_release<detail::releaser::erase_if, T>();
+  (void)pred;
+  return handle;
+}
+template <auto Member, typename T, typename Equal>
+T *unique(T *handle, Equal equal) {
+  detail::require_no_member_release<detail::releaser::unique, T>();
+  (void)equal;
+  return handle;
 }
 
 }  // namespace qv
@@ -1010,12 +1336,12 @@ T *unique_and_dispose(T *handle, Equal equal, Disposer dispose) {
 #if __cplusplus >= 202002L
 // A view only names a list it does not own, is cheap to copy, and its
 // iterators outlive it.
-template <typename T, bool Forward>
-inline constexpr bool std::ranges::enable_view<qv::basic_view<T, Forward>> =
-    true;
-template <typename T, bool Forward>
+template <typename T, bool Forward, typename Link>
 inline constexpr bool
-    std::ranges::enable_borrowed_range<qv::basic_view<T, Forward>> = true;
+    std::ranges::enable_view<qv::basic_view<T, Forward, Link>> = true;
+template <typename T, bool Forward, typename Link>
+inline constexpr bool
+    std::ranges::enable_borrowed_range<qv::basic_view<T, Forward, Link>> = true;
 #endif
 
 /**

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Operations that write links take mutable elements; the message says that
-// constness, not the type, is the reason.
+// constness, not the type, is the reason. QV_REJECT_member writes through
+// a member link.
 #include <QV.hpp>
 
 struct Task {
   QV_operand link;
   int id;
+  QV_operand timer;
 };
 
 int main() {
@@ -15,5 +17,9 @@ int main() {
 #else
   Task *at = &a;
 #endif
+#ifdef QV_REJECT_member
+  return qv::drop<&Task::timer>(at) ? 1 : 0;
+#else
   return qv::drop(at) ? 1 : 0;
+#endif
 }

@@ -4,6 +4,8 @@
 // Built twice, as C++17 and as C++20.
 #include <QV.hpp>
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <functional>
 #include <new>
@@ -531,21 +533,42 @@ TEST(ViewTest, BaseLinkAwayFromTheStartLinksThroughTheBase) {
 }
 
 // free() would get the link's address, not the block's: each releasing
-// operation stops before it, and says why.
+// operation stops before it, and says why. Its disposer form, run on
+// every element, must hand the disposer each element itself, as
+// allocated, and not the address of its base.
 struct ReleaseCase {
   const char *name;
   void (*release)(Tagged *handle);
+  void (*dispose)(Tagged *handle, const std::function<void(Tagged *)> &d);
 };
 
 void PrintTo(const ReleaseCase &c, std::ostream *os) { *os << c.name; }
 
 const ReleaseCase kReleaseCases[] = {
-    {"Erase", [](Tagged *e) { qv::erase(e); }},
-    {"FreeAll", [](Tagged *e) { qv::free_all(e); }},
+    {"Erase", [](Tagged *e) { qv::erase(e); },
+     [](Tagged *e, const std::function<void(Tagged *)> &d) {
+       Tagged *rest = qv::next(e);
+       qv::erase_and_dispose(e, d);
+       qv::erase_and_dispose(rest, d);
+     }},
+    {"FreeAll", [](Tagged *e) { qv::free_all(e); },
+     [](Tagged *e, const std::function<void(Tagged *)> &d) {
+       qv::free_all_and_dispose(e, d);
+     }},
     {"EraseIf",
-     [](Tagged *e) { qv::erase_if(e, [](const Tagged &) { return true; }); }},
-    {"Unique", [](Tagged *e) {
+     [](Tagged *e) { qv::erase_if(e, [](const Tagged &) { return true; }); },
+     [](Tagged *e, const std::function<void(Tagged *)> &d) {
+       qv::erase_if_and_dispose(
+           e, [](const Tagged &) { return true; }, d);
+     }},
+    {"Unique",
+     [](Tagged *e) {
        qv::unique(e, [](const Tagged &, const Tagged &) { return true; });
+     },
+     [](Tagged *e, const std::function<void(Tagged *)> &d) {
+       qv::unique_and_dispose(
+           e, [](const Tagged &, const Tagged &) { return true; }, d);
+       qv::erase_and_dispose(e, d);  // the head stays
      }}};
 
 class ReleaseAwayFromTheStartTest
@@ -558,10 +581,15 @@ TEST_P(ReleaseAwayFromTheStartTest, AbortsBeforeFree) {
   ASSERT_NE(nullptr, b);
   qv::append(a, b);
   EXPECT_DEATH(GetParam().release(a), "QV_operand base is not at its start");
-  // The disposer forms get the element itself, and release it.
-  EXPECT_EQ(nullptr, qv::erase_if_and_dispose(
-                         b, [](const Tagged &) { return true; },
-                         [](Tagged *t) { std::free(t); }));
+  // Only the blocks allocated are freed: any other pointer is named '?'
+  // and left alone, so that the row fails instead of the process.
+  std::string got;
+  GetParam().dispose(a, [&got, a, b](Tagged *t) {
+    got += t == a ? 'a' : t == b ? 'b' : '?';
+    if (t == a || t == b) std::free(t);
+  });
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ("ab", got);
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, ReleaseAwayFromTheStartTest,
@@ -723,6 +751,399 @@ TEST(DisposeTest, ExceptionFromThePredicateLeavesTheListSound) {
   EXPECT_EQ(3u, qv::length(list[1]));
   qv::free_all_and_dispose(list[1], [](Named *n) { delete n; });
   EXPECT_EQ(0, Named::alive);
+}
+
+}  // namespace
+}  // namespace qv_test
+
+// ---- A record on two lists at once: the member forms ----
+
+namespace qv_test {
+namespace {
+
+// On its own list through `own`, and on a second one through `second`,
+// which is not at its start.
+struct Record {
+  QV_operand own;
+  char name;
+  QV_operand second;
+};
+static_assert(offsetof(Record, second) != 0);
+static_assert(qv::is_element_v<Record>);
+
+// Records named by letters, each on its own list, all of them there in
+// reverse order of their names, and on the lists through `second` that a
+// shape draws ("ab c": a, b and the lone c). Records handed to Dispose()
+// are taken off their own list and freed; the rest are freed at the end.
+class Records {
+ public:
+  explicit Records(const std::string &shape) {
+    Record *own_head = nullptr;
+    Record *before = nullptr;
+    for (char name : shape) {
+      if (name == ' ') {
+        before = nullptr;
+        continue;
+      }
+      auto *r = static_cast<Record *>(std::calloc(1, sizeof(Record)));
+      if (r == nullptr) std::abort();
+      r->name = name;
+      at_[static_cast<unsigned char>(name)] = r;
+      names_ += name;
+      if (before != nullptr) qv::append<&Record::second>(before, r);
+      before = r;
+      if (own_head != nullptr) qv::prepend(own_head, r);
+      own_head = r;
+    }
+  }
+  ~Records() {
+    for (char name : names_) std::free(At(name));
+  }
+  Records(const Records &) = delete;
+  Records &operator=(const Records &) = delete;
+
+  // '-' is nullptr, as is a record disposed of.
+  Record *At(char name) const { return at_[static_cast<unsigned char>(name)]; }
+
+  void Dispose(Record *r) {
+    const bool linked = check_taken_out && [r] {
+      const auto *prev = static_cast<const QV_operand *>(r->second.QV_prev);
+      const auto *next = static_cast<const QV_operand *>(r->second.QV_next);
+      return (prev != nullptr && prev->QV_next == &r->second) ||
+             (next != nullptr && next->QV_prev == &r->second);
+    }();
+    if (linked) linked_when_disposed_ = true;
+    disposed_ += r->name;
+    names_.erase(names_.find(r->name), 1);
+    at_[static_cast<unsigned char>(r->name)] = nullptr;
+    qv::drop(r);  // off its own list too, before it ends
+    std::free(r);
+  }
+  std::function<void(Record *)> Disposer() {
+    return [this](Record *r) { Dispose(r); };
+  }
+
+  // Every record left, read along its own list: untouched by the member
+  // forms but for the records disposed of.
+  std::string Own() const {
+    std::string names;
+    if (!names_.empty()) {
+      for (const Record &r : qv::elements(At(names_[0]))) names += r.name;
+    }
+    return names;
+  }
+  const std::string &Disposed() const { return disposed_; }
+  bool LinkedWhenDisposed() const { return linked_when_disposed_; }
+
+ private:
+  std::array<Record *, 128> at_{};
+  std::string names_;
+  std::string disposed_;
+  bool linked_when_disposed_ = false;
+
+ public:
+  bool check_taken_out = true;
+};
+
+std::string NameOf(const Record *r) {
+  return r == nullptr ? "-" : std::string(1, r->name);
+}
+
+bool ByName(const Record &x, const Record &y) { return x.name < y.name; }
+bool AfterByName(const Record &x, const Record &y) { return x.name > y.name; }
+bool AnyRecord(const Record &) { return true; }
+
+struct MemberCase {
+  const char *name;
+  const char *before;  // the lists through `second`
+  // Runs the member form; returns what it returned, as names.
+  std::string (*run)(Records &r);
+  const char *result;
+  const char *after;     // the lists through `second` that must be there
+  const char *disposed;  // the records the disposer got, in order
+  // Each is off the list through `second` when disposed of: all but
+  // free_all_and_dispose, where a neighbour may be gone already.
+  bool taken_out = true;
+};
+
+void PrintTo(const MemberCase &c, std::ostream *os) { *os << c.name; }
+
+constexpr auto kSecond = &Record::second;  // a name for the list serves too
+
+const MemberCase kMemberCases[] = {
+    {"FirstLast", "abc",
+     [](Records &r) {
+       return NameOf(qv::first<&Record::second>(r.At('b'))) +
+              NameOf(qv::last<&Record::second>(r.At('b'))) +
+              NameOf(qv::first<&Record::second>(r.At('-')));
+     },
+     "ac-", "abc", ""},
+    {"NextPrev", "abc",
+     [](Records &r) {
+       const Record *b = r.At('b');
+       return NameOf(qv::next<&Record::second>(b)) +
+              NameOf(qv::prev<&Record::second>(b)) +
+              NameOf(qv::next<kSecond>(r.At('c'))) +
+              NameOf(qv::prev<kSecond>(r.At('a')));
+     },
+     "ca--", "abc", ""},
+    {"AppendList", "ab cd",
+     [](Records &r) {
+       qv::append<&Record::second>(r.At('a'), r.At('c'));
+       return std::string();
+     },
+     "", "abcd", ""},
+    {"Prepend", "ab c",
+     [](Records &r) {
+       qv::prepend<&Record::second>(r.At('b'), r.At('c'));
+       return std::string();
+     },
+     "", "cab", ""},
+    {"InsertLeftRight", "ab c d",
+     [](Records &r) {
+       qv::insert_left<&Record::second>(r.At('b'), r.At('c'));
+       qv::insert_right<&Record::second>(r.At('b'), r.At('d'));
+       return std::string();
+     },
+     "", "acbd", ""},
+    {"Drop", "abc",
+     [](Records &r) {
+       return std::to_string(qv::drop<&Record::second>(r.At('b'))) +
+              std::to_string(qv::drop<&Record::second>(r.At('-')));
+     },
+     "10", "ac", ""},
+    {"Detach", "abc",
+     [](Records &r) {
+       std::string names = NameOf(qv::detach<&Record::second>(r.At('b')));
+       names += NameOf(qv::detach<&Record::second>(r.At('c')));
+       return names + NameOf(qv::detach<&Record::second>(r.At('a')));
+     },
+     "ca-", "a b c", ""},
+    {"DetachMovesToTheFront", "abc",
+     [](Records &r) {
+       Record *c = r.At('c');
+       qv::prepend<&Record::second>(qv::detach<&Record::second>(c), c);
+       return std::string();
+     },
+     "", "cab", ""},
+    {"Reverse", "abc",
+     [](Records &r) { return NameOf(qv::reverse<&Record::second>(r.At('b'))); },
+     "c", "cba", ""},
+    {"Splice", "abcd",
+     [](Records &r) {
+       qv::splice<&Record::second>(r.At('d'), r.At('a'), r.At('b'));
+       return std::string();
+     },
+     "", "cdab", ""},
+    {"Sort", "bdac",
+     [](Records &r) {
+       return NameOf(qv::sort<&Record::second>(r.At('a'), ByName));
+     },
+     "a", "abcd", ""},
+    {"Merge", "bd ac",
+     [](Records &r) {
+       return NameOf(qv::merge<&Record::second>(r.At('d'), r.At('c'), ByName));
+     },
+     "a", "abcd", ""},
+    {"InsertSorted", "db c",
+     [](Records &r) {
+       return NameOf(qv::insert_sorted<&Record::second>(r.At('b'), r.At('c'),
+                                                        AfterByName));
+     },
+     "d", "dcb", ""},
+    {"ViewsBothWays", "abc d",
+     [](Records &r) {
+       std::string names;
+       for (Record &x : qv::elements<&Record::second>(r.At('b')))
+         names += x.name;
+       const Record *c = r.At('c');
+       for (const Record &x : qv::reverse_elements<&Record::second>(c))
+         names += x.name;
+       auto it = qv::elements<&Record::second>(r.At('a')).end();
+       names += (--it)->name;  // from end() back to the tail
+       return names;
+     },
+     "abccbac", "abc d", ""},
+    {"RangeForMayDropTheRecordItIsGiven", "abc",
+     [](Records &r) {
+       std::string names;
+       for (Record &x : qv::elements<&Record::second>(r.At('a'))) {
+         names += x.name;
+         if (x.name == 'b') qv::drop<&Record::second>(&x);
+       }
+       return names;
+     },
+     "abc", "ac", ""},
+    {"ForEachStops", "abc",
+     [](Records &r) {
+       std::string names;
+       qv::for_each<&Record::second>(r.At('c'), [&names](Record &x) {
+         names += x.name;
+         return x.name == 'b' ? qv::visit::stop : qv::visit::go_on;
+       });
+       return names;
+     },
+     "ab", "abc", ""},
+    // Every record is on its own list, so only the member list tells c
+    // from d.
+    {"LengthContainsCheck", "abc d",
+     [](Records &r) {
+       const Record *a = r.At('a');
+       return std::to_string(qv::length<&Record::second>(a)) +
+              std::to_string(qv::contains<&Record::second>(a, r.At('c'))) +
+              std::to_string(qv::contains<&Record::second>(a, r.At('d'))) +
+              std::to_string(qv::length(a)) +
+              std::to_string(qv::check<&Record::second>(a) == qv::defect::none);
+     },
+     "31041", "abc d", ""},
+    {"CheckSeesTheMemberLinks", "abc",
+     [](Records &r) {
+       r.At('c')->second.QV_prev = &r.At('a')->second;
+       const bool broken =
+           qv::check<&Record::second>(r.At('a')) == qv::defect::broken_links;
+       const bool own_sound = qv::check(r.At('a')) == qv::defect::none;
+       r.At('c')->second.QV_prev = &r.At('b')->second;
+       return std::to_string(broken) + std::to_string(own_sound);
+     },
+     "11", "abc", ""},
+    {"EraseAndDispose", "abc",
+     [](Records &r) {
+       return std::to_string(
+           qv::erase_and_dispose<&Record::second>(r.At('b'), r.Disposer()));
+     },
+     "1", "ac", "b"},
+    {"FreeAllAndDispose", "abc d",
+     [](Records &r) {
+       qv::free_all_and_dispose<&Record::second>(r.At('b'), r.Disposer());
+       return std::string();
+     },
+     "", "d", "abc", false},
+    {"EraseIfAndDispose", "abcd",
+     [](Records &r) {
+       return NameOf(qv::erase_if_and_dispose<&Record::second>(
+           r.At('d'), [](const Record &x) { return x.name % 2 == 0; },
+           r.Disposer()));
+     },
+     "a", "ac", "bd"},
+    {"EraseIfAndDisposeAll", "ab c",
+     [](Records &r) {
+       return NameOf(qv::erase_if_and_dispose<&Record::second>(
+           r.At('a'), AnyRecord, r.Disposer()));
+     },
+     "-", "c", "ab"},
+    // a, b and c, d are equal in pairs.
+    {"UniqueAndDispose", "abcd",
+     [](Records &r) {
+       return NameOf(qv::unique_and_dispose<&Record::second>(
+           r.At('c'),
+           [](const Record &kept, const Record &x) {
+             return (kept.name - 'a') / 2 == (x.name - 'a') / 2;
+           },
+           r.Disposer()));
+     },
+     "a", "ac", "bd"},
+};
+
+class MemberTest : public ::testing::TestWithParam<MemberCase> {};
+
+TEST_P(MemberTest, WritesOnlyTheMemberLinksAndHandsOutRecords) {
+  const MemberCase &c = GetParam();
+  Records records(c.before);
+  records.check_taken_out = c.taken_out;
+  std::string own = records.Own();
+  EXPECT_EQ(c.result, c.run(records));
+  EXPECT_EQ(c.disposed, records.Disposed());
+  EXPECT_FALSE(records.LinkedWhenDisposed());
+  for (char gone : std::string(c.disposed)) own.erase(own.find(gone), 1);
+  EXPECT_EQ(own, records.Own());
+  std::string after(c.after);
+  for (std::size_t from = 0; from < after.size();) {
+    std::size_t to = std::min(after.find(' ', from), after.size());
+    const std::string list = after.substr(from, to - from);
+    Record *r = records.At(list.back());
+    std::string names;
+    for (const Record &x : qv::elements<&Record::second>(r)) names += x.name;
+    std::string backwards;
+    for (const Record &x : qv::reverse_elements<&Record::second>(r))
+      backwards = x.name + backwards;
+    EXPECT_EQ(list, names);
+    EXPECT_EQ(list, backwards);
+    EXPECT_EQ(qv::defect::none, qv::check<&Record::second>(r));
+    from = to + 1;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, MemberTest,
+                         ::testing::ValuesIn(kMemberCases), ParamName());
+
+#if __cplusplus >= 202002L
+static_assert(RangeKindAsDocumented<decltype(qv::elements<&Record::second>(
+                  std::declval<Record *>()))>());
+static_assert(
+    RangeKindAsDocumented<decltype(qv::reverse_elements<&Record::second>(
+        std::declval<const Record *>()))>());
+#endif
+
+// A member link asks nothing of the class that holds it: here none is
+// first, the class is polymorphic and owns memory, and one derives from
+// its own link as well.
+struct Scheduled {
+  virtual ~Scheduled() { --alive; }
+  explicit Scheduled(std::string n) : name(std::move(n)) { ++alive; }
+  Scheduled(const Scheduled &) = delete;
+  Scheduled &operator=(const Scheduled &) = delete;
+  std::string name;
+  QV_operand run{};
+  QV_operand timer{};
+  static int alive;
+};
+int Scheduled::alive = 0;
+static_assert(!qv::is_element_v<Scheduled>);
+
+struct Derived2 : QV_operand {
+  int id = 0;
+  QV_operand second{};
+};
+
+TEST(MemberTest, AnyClassHoldsMemberLinks) {
+  std::vector<Scheduled *> made;
+  for (const char *n : {"c", "a", "b"}) {
+    made.push_back(new Scheduled(n));
+    if (made.size() > 1) {
+      qv::append<&Scheduled::run>(made[made.size() - 2], made.back());
+      qv::prepend<&Scheduled::timer>(made[made.size() - 2], made.back());
+    }
+  }
+  std::string names;
+  for (const Scheduled &s : qv::elements<&Scheduled::run>(made[0]))
+    names += s.name;
+  for (const Scheduled &s : qv::elements<&Scheduled::timer>(made[0]))
+    names += s.name;
+  Scheduled *head = qv::sort<&Scheduled::timer>(
+      made[0],
+      [](const Scheduled &x, const Scheduled &y) { return x.name < y.name; });
+  for (const Scheduled &s : qv::elements<&Scheduled::timer>(head))
+    names += s.name;
+  EXPECT_EQ("cabbacabc", names);
+  // Off the other list first, then ended as it was made.
+  qv::free_all_and_dispose<&Scheduled::timer>(head, [](Scheduled *s) {
+    qv::drop<&Scheduled::run>(s);
+    delete s;
+  });
+  EXPECT_EQ(0, Scheduled::alive);
+
+  Derived2 x{}, y{}, z{};
+  x.id = 1;
+  y.id = 2;
+  z.id = 3;
+  qv::append(&x, &y);                          // through the base
+  qv::append<&Derived2::second>(&z, &x);       // z, x through the member
+  qv::insert_left<&Derived2::second>(&x, &y);  // z, y, x
+  std::string ids;
+  for (const Derived2 &d : qv::elements(&y)) ids += std::to_string(d.id);
+  for (const Derived2 &d : qv::elements<&Derived2::second>(&x))
+    ids += std::to_string(d.id);
+  EXPECT_EQ("12321", ids);
 }
 
 }  // namespace

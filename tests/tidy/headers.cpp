@@ -196,4 +196,59 @@ std::int32_t SumDeclared(const Node *handle) {
   return sum;
 }
 
+// A record on two lists: its own, and one through a member further in,
+// with every member form.
+struct Timed {
+  QV_operand run;
+  int deadline;
+  QV_operand timer;
+};
+
+bool ByDeadline(const Timed &x, const Timed &y) {
+  return x.deadline < y.deadline;
+}
+
+int Members(Timed *a, Timed *b, Timed *c) {
+  qv::append<&Timed::timer>(a, b);
+  qv::prepend<&Timed::timer>(a, c);
+  qv::insert_left<&Timed::timer>(b, c);
+  qv::insert_right<&Timed::timer>(b, c);
+  qv::splice<&Timed::timer>(a, b, b);
+  qv::prepend<&Timed::timer>(qv::detach<&Timed::timer>(b), b);
+  Timed *head = qv::first<&Timed::timer>(b);
+  const Timed *tail = qv::last<&Timed::timer>(static_cast<const Timed *>(b));
+  int sum = qv::next<&Timed::timer>(head) == nullptr ? 0 : 1;
+  sum += qv::prev<&Timed::timer>(tail) == nullptr ? 0 : 1;
+  sum += qv::drop<&Timed::timer>(c) ? 1 : 0;
+  sum += static_cast<int>(qv::length<&Timed::timer>(tail));
+  sum += qv::contains<&Timed::timer>(tail, static_cast<const Timed *>(head))
+             ? 1
+             : 0;
+  sum += qv::check<&Timed::timer>(tail) == qv::defect::none ? 1 : 0;
+  head = qv::reverse<&Timed::timer>(head);
+  head = qv::sort<&Timed::timer>(head, ByDeadline);
+  head = qv::merge<&Timed::timer>(head, c, ByDeadline);
+  for (const Timed &t : qv::elements<&Timed::timer>(tail)) {
+    sum += t.deadline;
+  }
+  for (Timed &t : qv::reverse_elements<&Timed::timer>(head)) {
+    sum += t.deadline;
+  }
+  qv::for_each<&Timed::timer>(head, [&sum](Timed &t) { sum += t.deadline; });
+  auto dispose = [](Timed *t) {
+    qv::drop(t);
+    std::free(t);
+  };
+  head = qv::unique_and_dispose<&Timed::timer>(
+      head,
+      [](const Timed &x, const Timed &y) { return x.deadline == y.deadline; },
+      dispose);
+  head = qv::erase_if_and_dispose<&Timed::timer>(
+      head, [](const Timed &t) { return t.deadline < 0; }, dispose);
+  Timed *rest = qv::next<&Timed::timer>(head);
+  sum += qv::erase_and_dispose<&Timed::timer>(head, dispose) ? 1 : 0;
+  qv::free_all_and_dispose<&Timed::timer>(rest, dispose);
+  return sum;
+}
+
 }  // namespace qv_tidy
