@@ -38,7 +38,7 @@ BENCHES = {"qv": "the library and its peers", "sort": "the sorts", "checked": "t
 def read_table():
     """table.md's tables, by the heading above each: lists of dicts."""
     sections, heading, columns = defaultdict(list), None, None
-    for line in open(os.path.join(HERE, "table.md")):
+    for line in open(os.environ.get("QV_BENCH_TABLE") or os.path.join(HERE, "table.md")):
         if line.startswith("## "):
             heading, columns = line[3:].strip(), None
         elif line.startswith("| ") and not line.startswith("|---"):

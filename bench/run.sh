@@ -17,7 +17,7 @@
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
-min_time=0.1 rounds=51 large=24 sort_rounds=55 sort_large=9 builds=3
+min_time=0.1 rounds=51 large=24 sort_rounds=25 sort_large=5 builds=3
 for arg; do
 	case $arg in
 	--quick) min_time=0.01 rounds=9 large=3 sort_rounds=5 sort_large=3 builds=1 ;;
