@@ -395,7 +395,7 @@ DASHES = {"ours": "", "peer": "7 4"}
 
 def ticks(lo, hi, log):
     if log:
-        return [t for t in (0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 20, 50) if lo <= t <= hi]
+        return [t for t in (0.02, 0.05, 0.1, 0.2, 0.5, 0.75, 1, 1.5, 2, 3, 5, 10, 20, 50) if lo <= t <= hi]
     step = next(s for s in (0.02, 0.05, 0.1, 0.2, 0.25, 0.5, 1, 2, 5) if (hi - lo) / s <= 8)
     return [round(k * step, 4) for k in range(math.ceil(lo / step), math.floor(hi / step) + 1)]
 
@@ -422,24 +422,30 @@ def chart_svg(f, chart):
     lo, hi = min(values), max(values)
     log = hi / lo > 2.5
     lo, hi = (lo / 1.15, hi * 1.15) if log else (lo - max(0.02, (hi - lo) * 0.08), hi + max(0.02, (hi - lo) * 0.08))
-    width, left, top, plot_h, gap = 800, 62, 76, 250, 18
-    panel_w = (width - left - 14 - gap * (len(panels) - 1)) / len(panels)
-    columns = 1 if max(len(label(op, w, True)) for op, w, _ in series) > 40 else 2
-    height = top + plot_h + 56 + 22 * ((len(series) + columns - 1) // columns)
     dense = len(xs) > 8  # the counts: N on a log scale, lines without markers
+    width, left, top, plot_h, gap, cols = 800, 62, 76, 250, 18, min(3, len(panels))
+    panel_w = (width - left - 14 - gap * (cols - 1)) / cols
+    bottom = top + (len(panels) - 1) // cols * (plot_h + 48)  # the last row of panels
+    columns = 1 if max([len(label(op, w, True)) for op, w, _ in series], default=0) > 40 else 2
+    height = bottom + plot_h + 56 + 22 * ((len(series) + columns - 1) // columns)
 
-    def y_of(v):
+    def at(k):  # a panel's top left corner
+        return left + k % cols * (panel_w + gap), top + k // cols * (plot_h + 48)
+
+    def y_of(k, v):
         t = math.log(v / lo) / math.log(hi / lo) if log else (v - lo) / (hi - lo)
-        return top + plot_h * (1 - t)
+        return at(k)[1] + plot_h * (1 - t)
 
     def x_of(k, i):
-        x0 = left + k * (panel_w + gap)
         if dense:
-            return x0 + panel_w * math.log(xs[i] / xs[0]) / math.log(xs[-1] / xs[0])
-        return x0 + panel_w / len(xs) * (i + 0.5)
+            return at(k)[0] + panel_w * math.log(xs[i] / xs[0]) / math.log(xs[-1] / xs[0])
+        return at(k)[0] + panel_w / len(xs) * (i + 0.5)
 
     def mark(row, x, y):
         return f'<g fill="{row["colour"]}" stroke="{row["colour"]}">{MARKERS[row["marker"]].format(x=x, y=y)}</g>'
+
+    def dash(row):
+        return f'stroke-dasharray="{DASHES.get(row["role"], "2 4")}"'
 
     out = ["<!-- SPDX-License-Identifier: MIT -->",
            f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" viewBox="0 0 {width} '
@@ -450,34 +456,34 @@ def chart_svg(f, chart):
            f'{"fewer" if dense else "faster"}{"; log scale" if log else ""}'
            f'{"" if dense else ". Bars: lowest to highest of the runs"}.</text>']
     for k, panel in enumerate(panels):
-        x0 = left + k * (panel_w + gap)
-        out += [f'<rect x="{x0:.1f}" y="{top}" width="{panel_w:.1f}" height="{plot_h}" fill="#fafafa" stroke="#bbb"/>',
-                f'<text x="{x0 + panel_w / 2:.1f}" y="{top - 8}" text-anchor="middle" font-weight="bold">'
+        x0, y0 = at(k)
+        out += [f'<rect x="{x0:.1f}" y="{y0}" width="{panel_w:.1f}" height="{plot_h}" fill="#fafafa" stroke="#bbb"/>',
+                f'<text x="{x0 + panel_w / 2:.1f}" y="{y0 - 8}" text-anchor="middle" font-weight="bold">'
                 f'{html.escape(panel if by_n else f"N = {panel:,}")}</text>']
         for t in ticks(lo, hi, log):
-            out.append(f'<line x1="{x0:.1f}" x2="{x0 + panel_w:.1f}" y1="{y_of(t):.1f}" y2="{y_of(t):.1f}" '
+            out.append(f'<line x1="{x0:.1f}" x2="{x0 + panel_w:.1f}" y1="{y_of(k, t):.1f}" y2="{y_of(k, t):.1f}" '
                        f'stroke="{"#333" if t == 1 else "#ddd"}"/>')
-            if k == 0:
-                out.append(f'<text x="{left - 6}" y="{y_of(t) + 4:.1f}" text-anchor="end">{t:g}</text>')
+            if k % cols == 0:
+                out.append(f'<text x="{left - 6}" y="{y_of(k, t) + 4:.1f}" text-anchor="end">{t:g}</text>')
         for i, x in enumerate(xs):
             if not dense or re.fullmatch(r"10+", str(x)):
-                out.append(f'<text x="{x_of(k, i):.1f}" y="{top + plot_h + 18}" text-anchor="middle">'
+                out.append(f'<text x="{x_of(k, i):.1f}" y="{y0 + plot_h + 18}" text-anchor="middle">'
                            f'{f"{x:,}" if by_n else x}</text>')
         for s, (op, w, row) in enumerate(series):
             dx = 0 if dense else (s - (len(series) - 1) / 2) * min(6, panel_w / len(xs) / (len(series) + 2))
             pts = [(x_of(k, i) + dx, points[(op, w, panel, x)]) for i, x in enumerate(xs) if (op, w, panel, x) in points]
-            path = " ".join(f"{px:.1f},{y_of(v[0]):.1f}" for px, v in pts)
+            path = " ".join(f"{px:.1f},{y_of(k, v[0]):.1f}" for px, v in pts)
             out.append(f'<polyline points="{path}" fill="none" stroke="{row["colour"]}" stroke-width="'
-                       f'{2.5 if row["role"] == "ours" else 1.6}" stroke-dasharray="{DASHES.get(row["role"], "2 4")}"/>')
+                       f'{2.5 if row["role"] == "ours" else 1.6}" {dash(row)}/>')
             for px, (mid, a, b) in ([] if dense else pts):
-                out += [f'<line x1="{px:.1f}" x2="{px:.1f}" y1="{y_of(a):.1f}" y2="{y_of(b):.1f}" '
-                        f'stroke="{row["colour"]}" stroke-width="1.2"/>', mark(row, px, y_of(mid))]
-    out.append(f'<text x="{left + (width - left) / 2:.1f}" y="{top + plot_h + 36}" text-anchor="middle" '
+                out += [f'<line x1="{px:.1f}" x2="{px:.1f}" y1="{y_of(k, a):.1f}" y2="{y_of(k, b):.1f}" '
+                        f'stroke="{row["colour"]}" stroke-width="1.2"/>', mark(row, px, y_of(k, mid))]
+    out.append(f'<text x="{left + (width - left) / 2:.1f}" y="{bottom + plot_h + 36}" text-anchor="middle" '
                f'fill="#444">{"N, the number of elements" if by_n else "the layout and the keys"}</text>')
     for s, (op, w, row) in enumerate(series):
-        lx, ly = left + (s % columns) * (width - left) / 2, top + plot_h + 60 + 22 * (s // columns)
+        lx, ly = left + (s % columns) * (width - left) / 2, bottom + plot_h + 60 + 22 * (s // columns)
         out += [f'<line x1="{lx:.1f}" x2="{lx + 34:.1f}" y1="{ly - 4}" y2="{ly - 4}" stroke="{row["colour"]}" '
-                f'stroke-width="2" stroke-dasharray="{DASHES.get(row["role"], "2 4")}"/>', mark(row, lx + 17, ly - 4),
+                f'stroke-width="2" {dash(row)}/>', mark(row, lx + 17, ly - 4),
                 f'<text x="{lx + 42:.1f}" y="{ly}">{html.escape(label(op, w, plain=True))}</text>']
     return "\n".join(out + ["</svg>"]) + "\n"
 
