@@ -86,11 +86,10 @@ def collect(work):
     meta = dict(line.rstrip("\n").split("=", 1) for line in open(os.path.join(work, "meta")))
     results = {k: meta[k] for k in ("date", "machine", "pinned")}
     results["builds"] = [{"build": k[6:], "flags": v} for k, v in meta.items() if k.startswith("build.")]
-    results["runs"] = {}
-    for bench in BENCHES:
-        found = sorted((m.group(2), int(m.group(3)), m.group(0)) for m in
-                       (re.fullmatch(rf"({bench})\.(\w+)\.(\d+)\.dat", p) for p in os.listdir(work)) if m)
-        results["runs"][bench] = [dict(read_data(os.path.join(work, p)), build=b) for b, _, p in found]
+    results["runs"] = defaultdict(list)  # every BENCH.BUILD.RUN.dat, whatever bench wrote it
+    for bench, b, _, p in sorted((m[1], m[2], int(m[3]), m[0]) for m in
+                                 (re.fullmatch(r"(\w+)\.(\w+)\.(\d+)\.dat", p) for p in os.listdir(work)) if m):
+        results["runs"][bench].append(dict(read_data(os.path.join(work, p)), build=b))
     timings = os.path.join(work, "timings.json")
     results["timings"] = [r["name"].split("/")[:4] + [round(1e9 / r["items_per_second"], 3)]
                           for r in json.load(open(timings))["benchmarks"]] if os.path.exists(timings) else []
@@ -243,36 +242,31 @@ def goals_table(f, readme_only=False):
 
 # ---- tables ----
 
-def pairs_table(f, bench):
+def grid(f, bench, title, rows):
+    """A table of spans by size: rows of (name, op, a, b), one a layout each."""
     sizes = f.sizes(bench)
-    out = ["| ratio (lowest-highest median of the runs) | layout | " + " | ".join(f"N = {n:,}" for n in sizes) +
-           " |", "|---|---|" + "---|" * len(sizes)]
-    for p in T["Pairs"]:
-        op, a, b = p["operation"], p["contender"], p["reference"]
-        if OPS[op]["bench"] == bench and b != "best" and (op, a, b) in f.cells:
-            for layout in f.layouts(bench):
-                cells = [f.values(op, a, b, n, layout) for n in sizes]
-                if any(cells):
-                    out.append(f"| {label(op, a)} / {label(op, b)} | {layout} | " +
-                               " | ".join(span(c) if c else "-" for c in cells) + " |")
-    return "\n".join(out)
+    out = [f"| {title} | layout | " + " | ".join(f"N = {n:,}" for n in sizes) + " |", "|---|---|" + "---|" * len(sizes)]
+    for name, op, a, b in rows:
+        for layout in f.layouts(bench):
+            cells = [f.values(op, a, b, n, layout) for n in sizes]
+            if any(cells):
+                out.append(f"| {name} | {layout} | " + " | ".join(span(c) if c else "-" for c in cells) + " |")
+    return out
+
+
+def pairs_table(f, bench):
+    return "\n".join(grid(f, bench, "ratio (lowest-highest median of the runs)", [
+        (f"{label(p['operation'], p['contender'])} / {label(p['operation'], p['reference'])}", p["operation"],
+         p["contender"], p["reference"]) for p in T["Pairs"] if OPS[p["operation"]]["bench"] == bench]))
 
 
 def best_table(f, op):
     bench = OPS[op]["bench"]
-    sizes, layouts = f.sizes(bench), f.layouts(bench)
-    out = [f"| {OPS[op]['title']}: time / the best peer's | layout | " +
-           " | ".join(f"N = {n:,}" for n in sizes) + " |", "|---|---|" + "---|" * len(sizes)]
-    for (o, who), row in WHO.items():
-        if o == op and (op, who, "best") in f.cells:
-            for layout in layouts:
-                cells = [f.values(op, who, "best", n, layout) for n in sizes]
-                out.append(f"| {label(op, who)} | {layout} | " + " | ".join(span(c) if c else "-" for c in cells) +
-                           " |")
-    for layout in layouts:
-        out.append(f"| *the best peer* | {layout} | " + " | ".join(
-            ", ".join(sorted(label(op, w) for w in f.best.get((op, n, layout), []))) or "-" for n in sizes) + " |")
-    return "\n".join(out)
+    out = grid(f, bench, f"{OPS[op]['title']}: time / the best peer's",
+               [(label(op, w), op, w, "best") for (o, w) in WHO if o == op])
+    return "\n".join(out + [f"| *the best peer* | {layout} | " + " | ".join(
+        ", ".join(sorted(label(op, w) for w in f.best.get((op, n, layout), []))) or "-" for n in f.sizes(bench)) +
+        " |" for layout in f.layouts(bench)])
 
 
 def runs_table(f, bench):
@@ -335,12 +329,15 @@ def timings_tables(f):
     return "\n".join(out)
 
 
+def run_words(f):
+    builds = "; ".join(f"{b['build']} ({b['flags'] or 'the preset flags'})" for b in f.r.get("builds", []))
+    runs = ", ".join(f"{len(v)} of {BENCHES.get(b, b)}" for b, v in f.r["runs"].items() if v)
+    return f"builds: {builds or 'one, the `bench` preset'}; paired runs: {runs}"
+
+
 def run_line(f):
-    runs = ", ".join(f"{len(f.runs(b))} of {BENCHES[b]}" for b in BENCHES if f.runs(b))
-    builds = "; ".join(f"{b['build']} ({b['flags'] or 'the preset flags'})" for b in f.r.get("builds", [])) or \
-        "one build, the `bench` preset"
-    return (f"Run on {f.r['date']}, {f.r['machine']}; builds: {builds}; paired runs: {runs}; each pinned "
-            f"to the core that was idlest when it started ({f.r['pinned']}).")
+    return (f"Run on {f.r['date']}, {f.r['machine']}; {run_words(f)}; each pinned to the core that was idlest "
+            f"when it started ({f.r['pinned']}).")
 
 
 def blocks(f):
@@ -353,11 +350,9 @@ def blocks(f):
 
 
 def readme_block(f):
-    runs = max(len(f.runs(b)) for b in BENCHES)
-    return (f"From `bench/run.sh` on {f.r['date']}: {len(f.builds)} build{'s' * (len(f.builds) > 1)} of the "
-            f"same sources, {runs} paired run{'s' * (runs > 1)} in all of each benchmark. A ratio below 1 is "
-            "faster (or fewer comparisons); *measured* is the lowest to the highest median of every run, "
-            "and CI fails when one leaves its goal.\n\n" + goals_table(f, True))
+    return (f"From `bench/run.sh` on {f.r['date']}; {run_words(f)}. A ratio below 1 is faster (or fewer "
+            "comparisons); *measured* is the lowest to the highest median of every run of every build, and CI "
+            "fails when one leaves its goal.\n\n" + goals_table(f, True))
 
 
 def results_md(f):
@@ -372,7 +367,7 @@ def results_md(f):
         "\n\n".join(best_table(f, op) for op in OPS if OPS[op]["bench"] in ("qv", "sort")), "",
         "## Instruction counts (callgrind)", "", b["instructions"], "", "## Comparisons of the sorts", "",
         b["comparisons"], "", "## Paired ratios of every run (median, p25-p75 of the per-round ratios)", "",
-        "\n\n".join(runs_table(f, bench) for bench in BENCHES), "",
+        "\n\n".join(runs_table(f, bench) for bench in f.r["runs"]), "",
         "## Nanoseconds per element (Google Benchmark; ratio to the inline limit in brackets)", "",
         timings_tables(f)]).rstrip() + "\n"
 
