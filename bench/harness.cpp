@@ -52,10 +52,6 @@ std::map<std::string, std::vector<Record>> ReadTable() {
   return sections;
 }
 
-struct Pair {
-  std::string operation, contender, reference;
-};
-
 double Quantile(std::vector<double> values, double q) {
   std::sort(values.begin(), values.end());
   return values[static_cast<size_t>(q * static_cast<double>(values.size() - 1) +
@@ -129,8 +125,6 @@ int RunPaired(const Bench &bench, const Options &opt) {
     if (r[0] == bench.name) operations.push_back(r[1]);
   std::map<std::pair<std::string, std::string>, std::string> role;
   for (const Record &r : table["Contenders"]) role[{r[0], r[1]}] = r[3];
-  std::vector<Pair> pairs;
-  for (const Record &r : table["Pairs"]) pairs.push_back({r[0], r[1], r[2]});
   for (const std::string &op : operations) {
     if (!opt.only.empty() &&
         ("," + opt.only + ",").find("," + op + ",") == std::string::npos)
@@ -203,9 +197,10 @@ int RunPaired(const Bench &bench, const Options &opt) {
                        Quantile(r, 0.75));
           std::fflush(data);
         };
-        for (const Pair &p : pairs) {
-          const int a = index(p.contender), b = index(p.reference);
-          if (p.operation == op && a >= 0 && b >= 0) ratio(a, b, p.reference);
+        for (const Record &p :
+             table["Pairs"]) {  // operation, contender, reference
+          const int a = index(p[1]), b = index(p[2]);
+          if (p[0] == op && a >= 0 && b >= 0) ratio(a, b, p[2]);
         }
         if (best < 0) continue;
         std::fprintf(data, "best\t%s\t%zu\t%s\t%s\n", op.c_str(), n,
