@@ -419,13 +419,15 @@ def chart_svg(f, chart):
     lo, hi = (lo / 1.15, hi * 1.15) if log else (lo - max(0.02, (hi - lo) * 0.08), hi + max(0.02, (hi - lo) * 0.08))
     dense = len(xs) > 8  # the counts: N on a log scale, lines without markers
     width, left, top, plot_h, gap, cols = 800, 62, 76, 250, 18, min(3, len(panels))
+    turn = not by_n and len(xs) > 4  # many layouts: their names slanted, with room below
+    row_h = plot_h + (98 if turn else 48)
     panel_w = (width - left - 14 - gap * (cols - 1)) / cols
-    bottom = top + (len(panels) - 1) // cols * (plot_h + 48)  # the last row of panels
+    bottom = top + (len(panels) - 1) // cols * row_h + row_h - plot_h - 48  # below the last row of panels
     columns = 1 if max([len(label(op, w, True)) for op, w, _ in series], default=0) > 40 else 2
     height = bottom + plot_h + 56 + 22 * ((len(series) + columns - 1) // columns)
 
     def at(k):  # a panel's top left corner
-        return left + k % cols * (panel_w + gap), top + k // cols * (plot_h + 48)
+        return left + k % cols * (panel_w + gap), top + k // cols * row_h
 
     def y_of(k, v):
         t = math.log(v / lo) / math.log(hi / lo) if log else (v - lo) / (hi - lo)
@@ -462,8 +464,9 @@ def chart_svg(f, chart):
                 out.append(f'<text x="{left - 6}" y="{y_of(k, t) + 4:.1f}" text-anchor="end">{t:g}</text>')
         for i, x in enumerate(xs):
             if not dense or re.fullmatch(r"10+", str(x)):
-                out.append(f'<text x="{x_of(k, i):.1f}" y="{y0 + plot_h + 18}" text-anchor="middle">'
-                           f'{f"{x:,}" if by_n else x}</text>')
+                px, py = x_of(k, i), y0 + plot_h + 18
+                out.append(f'<text x="{px:.1f}" y="{py}" ' + (f'text-anchor="end" transform="rotate(-35 {px:.1f} {py})">'
+                           if turn else 'text-anchor="middle">') + f'{f"{x:,}" if by_n else x}</text>')
         for s, (op, w, row) in enumerate(series):
             dx = 0 if dense else (s - (len(series) - 1) / 2) * min(6, panel_w / len(xs) / (len(series) + 2))
             pts = [(x_of(k, i) + dx, points[(op, w, panel, x)]) for i, x in enumerate(xs) if (op, w, panel, x) in points]
