@@ -277,7 +277,8 @@ def runs_table(f, bench):
     rows = defaultdict(dict)
     for i, run in enumerate(runs):
         for op, n, layout, a, b, med, p25, p75 in run["ratio"]:
-            rows[(op, n, layout, a, b)][i] = f"{med:.3f} ({p25:.2f}-{p75:.2f})"
+            if b != "best":  # those are in the tables against the best peer
+                rows[(op, n, layout, a, b)][i] = f"{med:.3f} ({p25:.2f}-{p75:.2f})"
     for (op, n, layout, a, b), cells in rows.items():
         out.append(f"| {op} | {n:,} | {layout} | {label(op, a)} / {label(op, b)} | " +
                    " | ".join(cells.get(i, "-") for i in range(len(runs))) + " |")
