@@ -362,7 +362,7 @@ def results_md(f):
         "<!-- SPDX-License-Identifier: MIT -->", "# libqv benchmark results", "",
         "Written by `bench/report.py` from `bench/results.json` and `bench/counts.json`; `bench/README.md` "
         "says how the figures are measured. Reproduce with `bench/run.sh`.", "", b["run"], "",
-        "## Goals", "", b["goals"], "", "## Charts", "",
+        "## Goals", "", b["goals"], "", "## Every pair", "", b["pairs"], "", "## Charts", "",
         "\n".join(f"![{c['title']}](chart-{c['chart']}.svg)" for c in T["Charts"]), "",
         "## Each contender against the best peer", "",
         "\n\n".join(best_table(f, op) for op in OPS if OPS[op]["bench"] in ("qv", "sort")), "",
