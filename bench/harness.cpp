@@ -52,28 +52,6 @@ std::map<std::string, std::vector<Record>> ReadTable() {
   return sections;
 }
 
-struct Contender {
-  std::string label, role;
-};
-
-struct Pair {
-  std::string operation, contender, reference, goal;
-};
-
-// The bound a goal such as "16:1.03 *:1.01" or "1.00" sets at size n, or
-// 0 for none.
-double Bound(const std::string &goal, size_t n) {
-  std::istringstream words(goal);
-  for (std::string word; words >> word;) {
-    const size_t colon = word.find(':');
-    if (colon == std::string::npos) return std::atof(word.c_str());
-    const std::string at = word.substr(0, colon);
-    if (at == "*" || std::strtoull(at.c_str(), nullptr, 10) == n)
-      return std::atof(word.c_str() + colon + 1);
-  }
-  return 0;
-}
-
 double Quantile(std::vector<double> values, double q) {
   std::sort(values.begin(), values.end());
   return values[static_cast<size_t>(q * static_cast<double>(values.size() - 1) +
@@ -115,7 +93,7 @@ struct Options {
   int rounds = 41;
   int large_rounds = 0;  // rounds at kColdStartFrom and more; 0: rounds
   unsigned seed = 1;
-  const char *data = nullptr;
+  const char *data = nullptr;  // else stdout
   std::string only;
 };
 
@@ -124,7 +102,8 @@ struct Options {
 // drift, a neighbour's load and what the previous burst left in the caches
 // hit them all alike. A ratio is the median of the per-round ratios of two
 // contenders. Besides the pairs of table.md, every contender is held against
-// the best peer: the peer with the lowest median time.
+// the best peer: the peer with the lowest median time. The goals are
+// report.py's to check, over every run of every build.
 int RunPaired(const Bench &bench, const Options &opt) {
   // All contenders run on the same core: a migration between bursts would
   // compare two machines. bench/run.sh picks the core with taskset.
@@ -132,33 +111,20 @@ int RunPaired(const Bench &bench, const Options &opt) {
   CPU_ZERO(&one);
   CPU_SET(sched_getcpu(), &one);
   sched_setaffinity(0, sizeof one, &one);
-  std::FILE *data = opt.data != nullptr ? std::fopen(opt.data, "w") : nullptr;
-  if (opt.data != nullptr && data == nullptr) {
+  std::FILE *data = opt.data != nullptr ? std::fopen(opt.data, "w") : stdout;
+  if (data == nullptr) {
     std::perror(opt.data);
     return 1;
   }
-  if (data != nullptr)
-    std::fprintf(data, "# %s seed %u rounds %d\n", bench.name, opt.seed,
-                 opt.rounds);
+  std::fprintf(data, "# %s seed %u rounds %d\n", bench.name, opt.seed,
+               opt.rounds);
 
   auto table = ReadTable();
   std::vector<std::string> operations;
   for (const Record &r : table["Operations"])
     if (r[0] == bench.name) operations.push_back(r[1]);
-  std::map<std::pair<std::string, std::string>, Contender> contenders;
-  for (const Record &r : table["Contenders"])
-    contenders[{r[0], r[1]}] = Contender{r[2], r[3]};
-  std::vector<Pair> pairs;
-  for (const Record &r : table["Pairs"])
-    pairs.push_back({r[0], r[1], r[2], r[3]});
-  auto label = [&](const std::string &op, const std::string &who) {
-    return who == "best" ? std::string("best peer")
-                         : contenders[{op, who}].label;
-  };
-
-  std::printf(
-      "| operation | N | layout | contender / reference | median ratio | "
-      "p25-p75 | goal |\n|---|---|---|---|---|---|---|\n");
+  std::map<std::pair<std::string, std::string>, std::string> role;
+  for (const Record &r : table["Contenders"]) role[{r[0], r[1]}] = r[3];
   for (const std::string &op : operations) {
     if (!opt.only.empty() &&
         ("," + opt.only + ",").find("," + op + ",") == std::string::npos)
@@ -169,8 +135,8 @@ int RunPaired(const Bench &bench, const Options &opt) {
         std::vector<const Row *> rows;
         for (const Row &row : Registered())
           if (row.operation == op && n <= row.max_n &&
-              contenders.count({op, row.contender}) != 0 &&
-              contenders[{op, row.contender}].role != "timings")
+              role.count({op, row.contender}) != 0 &&
+              role[{op, row.contender}] != "timings")
             rows.push_back(&row);
         if (rows.empty()) continue;
         const size_t m = rows.size();
@@ -212,53 +178,42 @@ int RunPaired(const Bench &bench, const Options &opt) {
         int best = -1;
         for (size_t k = 0; k < m; ++k) {
           const double median = Quantile(ns[k], 0.5);
-          if (data != nullptr)
-            std::fprintf(data, "ns\t%s\t%zu\t%s\t%s\t%.4f\n", op.c_str(), n,
-                         layout.c_str(), rows[k]->contender, median);
-          if (contenders[{op, rows[k]->contender}].role == "peer" &&
+          std::fprintf(data, "ns\t%s\t%zu\t%s\t%s\t%.4f\n", op.c_str(), n,
+                       layout.c_str(), rows[k]->contender, median);
+          if (role[{op, rows[k]->contender}] == "peer" &&
               (best < 0 ||
                median < Quantile(ns[static_cast<size_t>(best)], 0.5)))
             best = static_cast<int>(k);
         }
-        auto ratio = [&](int a, int b, const std::string &reference,
-                         const std::string &goal) {
+        auto ratio = [&](int a, int b, const std::string &reference) {
           std::vector<double> r;
           for (int i = 0; i < rounds; ++i)
             r.push_back(ns[static_cast<size_t>(a)][static_cast<size_t>(i)] /
                         ns[static_cast<size_t>(b)][static_cast<size_t>(i)]);
-          const double median = Quantile(r, 0.5);
-          const char *who = rows[static_cast<size_t>(a)]->contender;
-          if (data != nullptr)
-            std::fprintf(data, "ratio\t%s\t%zu\t%s\t%s\t%s\t%.4f\t%.4f\t%.4f\n",
-                         op.c_str(), n, layout.c_str(), who, reference.c_str(),
-                         median, Quantile(r, 0.25), Quantile(r, 0.75));
-          const double bound = Bound(goal, n);
-          std::printf("| %s | %zu | %s | %s / %s | %.3f | %.3f-%.3f | %s |\n",
-                      op.c_str(), n, layout.c_str(), label(op, who).c_str(),
-                      label(op, reference).c_str(), median, Quantile(r, 0.25),
-                      Quantile(r, 0.75),
-                      bound == 0               ? "-"
-                      : median <= bound + 1e-9 ? "met"
-                                               : "MISSED");
+          std::fprintf(data, "ratio\t%s\t%zu\t%s\t%s\t%s\t%.4f\t%.4f\t%.4f\n",
+                       op.c_str(), n, layout.c_str(),
+                       rows[static_cast<size_t>(a)]->contender,
+                       reference.c_str(), Quantile(r, 0.5), Quantile(r, 0.25),
+                       Quantile(r, 0.75));
+          std::fflush(data);
         };
-        for (const Pair &p : pairs) {
-          const int a = index(p.contender), b = index(p.reference);
-          if (p.operation == op && a >= 0 && b >= 0)
-            ratio(a, b, p.reference, p.goal);
+        for (const Record &p :
+             table["Pairs"]) {  // operation, contender, reference
+          const int a = index(p[1]), b = index(p[2]);
+          if (p[0] == op && a >= 0 && b >= 0) ratio(a, b, p[2]);
         }
         if (best < 0) continue;
-        if (data != nullptr)
-          std::fprintf(data, "best\t%s\t%zu\t%s\t%s\n", op.c_str(), n,
-                       layout.c_str(),
-                       rows[static_cast<size_t>(best)]->contender);
+        std::fprintf(data, "best\t%s\t%zu\t%s\t%s\n", op.c_str(), n,
+                     layout.c_str(),
+                     rows[static_cast<size_t>(best)]->contender);
         for (size_t k = 0; k < m; ++k)
-          if (contenders[{op, rows[k]->contender}].role != "noise")
-            ratio(static_cast<int>(k), best, "best", "");
+          if (role[{op, rows[k]->contender}] != "noise")
+            ratio(static_cast<int>(k), best, "best");
       }
     }
   }
   if (bench.after_paired) bench.after_paired(data);
-  if (data != nullptr) std::fclose(data);
+  if (data != stdout) std::fclose(data);
   return 0;
 }
 

@@ -5,12 +5,12 @@
 //
 //   BENCH [google benchmark flags]        absolute times, ns per element
 //   BENCH --paired [--rounds=R] [--large-rounds=R] [--seed=S]
-//         [--data=FILE] [--only=OP,OP]    paired rounds: markdown on
-//                                         stdout, figures for report.py
-//                                         in FILE
+//         [--data=FILE] [--only=OP,OP]    paired rounds: figures for
+//                                         report.py in FILE (or on
+//                                         stdout), a line each
 //
-// Which contenders run in paired rounds, how they are labelled and which
-// ratios are reported come from bench/table.md, built into the program.
+// Which contenders run in paired rounds and which ratios are reported come
+// from bench/table.md, built into the program.
 #pragma once
 
 #include <chrono>
@@ -100,7 +100,7 @@ struct Bench {
   std::vector<size_t> sizes;
   std::vector<std::string> layouts;
   // Said after the paired rounds (the sort's comparison counts), with the
-  // data file (may be null).
+  // data file.
   std::function<void(std::FILE *data)> after_paired;
 };
 
