@@ -10,6 +10,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "harness.hpp"
@@ -108,6 +110,22 @@ const Rows iterate(Both("iterate", SIZE_MAX, Elements,
                           f.iterate(l.head, &sum, AddPayload);
                           Keep(sum);
                         }));
+// A visit that does about 20 ns of work, as a realistic one might: a
+// chain of dependent multiplies, each waiting for the one before.
+int32_t Work(void *element, void *user_pointer) {
+  auto *sum = static_cast<unsigned long *>(user_pointer);
+  unsigned long x =
+      *sum + static_cast<unsigned long>(static_cast<Item *>(element)->payload);
+  for (int i = 0; i < 20; ++i) x = x * 6364136223846793005UL + 1;
+  *sum = x;
+  return 0;
+}
+const Rows iterate_work(Both("iterate_work", SIZE_MAX, Elements,
+                             [](const Flavour &f, QvList &l) {
+                               unsigned long sum = 0;
+                               f.iterate(l.head, &sum, Work);
+                               Keep(sum);
+                             }));
 // Takes the tail out and appends it again through the head: one walk of
 // the whole list per rep, plus a constant-time drop.
 const Rows append_head(Both("append_head_drop", SIZE_MAX, Elements,
@@ -144,27 +162,56 @@ const Rows append_tail(Both("append_tail_drop", 16, One,
                                   nullptr;  // cleared, as the header asks
                             }));
 
-// QV_free of N elements from the flavour's own malloc, built untimed.
+// N elements from a flavour's own malloc, linked in the order they were
+// allocated or in a shuffled one; returns the middle one.
+QV_operand *MallocList(int k, const std::vector<size_t> &order) {
+  const size_t n = order.size();
+  std::vector<QV_operand *> block(n);
+  for (size_t i : order)
+    block[i] = static_cast<QV_operand *>(flavours[k].malloc(sizeof(Item)));
+  for (size_t i = 0; i < n; ++i)
+    *block[i] = {i + 1 == n ? nullptr : block[i + 1],
+                 i == 0 ? nullptr : block[i - 1]};
+  return block[n / 2];
+}
+
+// QV_free of N elements, built untimed; and, as the measure of what the
+// checked build's one more walk may cost, the default flavour's
+// QV_get_last on the same list, built and released untimed.
 std::vector<Row> Frees() {
   std::vector<Row> rows;
   for (int k = 0; k < 2; ++k) {
     rows.push_back({"release", k == 0 ? "default" : "checked",
-                    [k](size_t n, const std::string &) {
+                    [k](size_t n, const std::string &layout) {
                       return Rebuilt(
                           n,
-                          [k, n] {
-                            std::vector<QV_operand *> block(n);
-                            for (auto &e : block)
-                              e = static_cast<QV_operand *>(
-                                  flavours[k].malloc(sizeof(Item)));
-                            for (size_t i = 0; i < n; ++i)
-                              *block[i] = {i + 1 == n ? nullptr : block[i + 1],
-                                           i == 0 ? nullptr : block[i - 1]};
-                            return block[n / 2];
+                          [k, order = LinkOrder(n, layout == "shuffled")] {
+                            return MallocList(k, order);
                           },
                           [k](QV_operand *any) { flavours[k].free_all(any); });
                     }});
   }
+  struct LastRunner : Runner {
+    explicit LastRunner(std::vector<size_t> o) : order(std::move(o)) {}
+    double Run(size_t reps) override {
+      double seconds = 0;
+      for (size_t i = 0; i < reps; ++i) {
+        QV_operand *middle = MallocList(0, order);
+        void *head = flavours[0].get_first(middle);
+        const auto start = Clock::now();
+        Keep(flavours[0].get_last(head));
+        seconds += Since(start);
+        flavours[0].free_all(middle);
+      }
+      return seconds;
+    }
+    size_t ElementsPerRep() const override { return order.size(); }
+    std::vector<size_t> order;
+  };
+  rows.push_back({"release", "walk", [](size_t n, const std::string &layout) {
+                    return std::unique_ptr<Runner>(std::make_unique<LastRunner>(
+                        LinkOrder(n, layout == "shuffled")));
+                  }});
   return rows;
 }
 const Rows frees(Frees());
@@ -183,6 +230,7 @@ int main(int argc, char **argv) {
   flavours[0] = Load(argv[1]);
   flavours[1] = Load(argv[2]);
   argv[2] = argv[0];
-  return Main(argc - 2, argv + 2,
-              {"checked", {16, 1000, 100000, 1000000}, {"shuffled"}, {}});
+  return Main(
+      argc - 2, argv + 2,
+      {"checked", {16, 1000, 100000, 1000000}, {"ordered", "shuffled"}, {}});
 }

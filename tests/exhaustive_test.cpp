@@ -48,7 +48,9 @@ int MaxElements() {
 // QV_EXHAUSTIVE_CLEARED=1 leaves out the new elements of QV_append and
 // QV_prepend whose links the default flavour never reads but the header
 // says must be cleared (an appendee's QV_prev, a prependee's QV_next, both
-// of a prependee's onto the empty list): the checked flavour rejects them.
+// of a prependee's onto the empty list), and the lone ones whose kept link
+// holds a stale value, which the header's "alone" rules out too: the
+// checked flavour rejects them.
 bool ClearedOnly() {
   static const bool cleared = [] {
     const char *env = std::getenv("QV_EXHAUSTIVE_CLEARED");
@@ -272,7 +274,7 @@ std::vector<Variant> LegalVariants(Link op, Case &c, int operand, int y) {
       // kept, so a lone appendee's QV_next may hold anything.
       if (m.Head(y) != y) break;
       for (bool stale_next : {false, true}) {
-        if (stale_next && !lone) break;
+        if (stale_next && (!lone || ClearedOnly())) break;
         variants.push_back({false, stale_next});
         if (!ClearedOnly()) variants.push_back({true, stale_next});
       }
@@ -282,7 +284,7 @@ std::vector<Variant> LegalVariants(Link op, Case &c, int operand, int y) {
       if (m.Tail(y) != y || (operand < 0 && !lone)) break;
       for (bool stale_prev : {false, true}) {
         if (stale_prev && !lone) break;
-        if (stale_prev && operand < 0 && ClearedOnly()) break;
+        if (stale_prev && ClearedOnly()) break;
         variants.push_back({stale_prev, false});
         if (!ClearedOnly()) variants.push_back({stale_prev, true});
       }

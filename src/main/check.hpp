@@ -10,6 +10,8 @@
 #ifndef QV_CHECK_HPP
 #define QV_CHECK_HPP
 
+#include <cstdint>
+
 #include "QV.h"
 
 namespace qv_check {
@@ -18,6 +20,10 @@ namespace qv_check {
 enum class Way { kNext, kPrev };
 
 #ifdef QV_CHECKED
+
+// Whether the hooks check: main.cpp makes the walk that only the checks
+// need on this alone.
+constexpr bool kChecked = true;
 
 // A call as its report names it: the operation and the arguments the
 // caller gave, so that no check needs to be told which operation it is in.
@@ -52,6 +58,37 @@ constexpr Call Two(const char *name, const void *operand, const void *other) {
 constexpr Call Visit(const void *operand, const void *user_pointer) {
   return Call{"QV_iterate", operand, user_pointer, Call::Args::kVisit};
 }
+
+// Whether a link cannot name an element, so that it is not followed: in
+// the first page (NULL included, which the callers that allow it tell
+// apart off the straight path), not a multiple of 8 (a QV_operand's
+// alignment), or above the 128 TiB that x86-64 Linux gives a process
+// unless it asks for more. One subtraction and one test of the bits that
+// no element address has; the instruction gate holds what it costs.
+constexpr std::uintptr_t kFirstPage = 4096;
+constexpr std::uintptr_t kNoElement = 0xFFFF800000000007U;
+
+inline std::uintptr_t PastFirstPage(const void *link) {
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): compared only
+  return reinterpret_cast<std::uintptr_t>(link) - kFirstPage;
+}
+
+inline bool Suspect(const void *link) {
+  return (PastFirstPage(link) & kNoElement) != 0;
+}
+
+// Whether either of two links is Suspect(), in one test.
+inline bool EitherSuspect(const void *one, const void *other) {
+  return ((PastFirstPage(one) | PastFirstPage(other)) & kNoElement) != 0;
+}
+
+// Reports a link that Suspect() rejected: `holder` is the element that
+// holds it and `link` which link it is, or, with a NULL `holder`, `link`
+// names the argument ("the operand"). It never returns, but is not
+// declared so: declared [[noreturn]], GCC keeps the walk that calls it in
+// memory rather than in registers, two stores a hop.
+void NotAnElement(const Call &call, const void *holder, const char *link,
+                  const void *value);
 
 // Brent's cycle finding, one hop at a time: the saved element moves to the
 // current one after 1, 2, 4, ... hops, so a walk round a cycle meets it
@@ -102,18 +139,39 @@ class Walk {
         newcomer_(newcomer),
         start_(start),
         brent_(start),
-        way_(way) {}
+        way_(way) {
+    if (__builtin_expect(static_cast<long>(Suspect(start)), 0L) != 0L &&
+        start != nullptr) {
+      NotAnElement(ForReport(call), nullptr, "the operand", start);
+    }
+  }
+
+  // Whether `link`, read from `holder`, ends the walk: NULL does, and a
+  // link that cannot name an element is reported before it is followed.
+  // In one test with the walk's own test of NULL.
+  bool Ends(const void *holder, const void *link) const {
+    if (__builtin_expect(static_cast<long>(Suspect(link)), 0L) != 0L) {
+      if (link == nullptr) {
+        return true;
+      }
+      NotAnElement(ForReport(call_), holder,
+                   way_ == Way::kNext ? "QV_next" : "QV_prev", link);
+    }
+    return false;
+  }
 
   // A hop that the cycle finder skips: a walk that hops once in two still
   // meets any cycle (the elements it samples run in a cycle too), but
   // every element is compared with the newcomer.
   void Step(const void *element) {
+    Followed(element);
     if (__builtin_expect(static_cast<long>(element == newcomer_), 0L) != 0L) {
       Met(ForReport(call_), newcomer_, start_, way_, element, 0);
     }
   }
 
   void Hop(const void *element) {
+    Followed(element);
     if (__builtin_expect(
             static_cast<long>(brent_.Meets(element) || element == newcomer_),
             0L) != 0L) {
@@ -127,6 +185,14 @@ class Walk {
   }
 
  private:
+  // An element the walk goes on to has passed Ends(), so it is not NULL;
+  // said here, the compiler drops the compare with a NULL newcomer.
+  static void Followed(const void *element) {
+    if (element == nullptr) {
+      __builtin_unreachable();
+    }
+  }
+
   // Reports a cycle or a met newcomer; returns on a revisit.
   static void Met(const Call &call, const void *newcomer, const void *start,
                   Way way, const void *element, unsigned long length);
@@ -140,6 +206,15 @@ class Walk {
 
 inline void Hop(Walk &walk, const void *element) { walk.Hop(element); }
 inline void Step(Walk &walk, const void *element) { walk.Step(element); }
+inline bool Ends(const Walk &walk, const void *holder, const void *link) {
+  return walk.Ends(holder, link);
+}
+
+// Reports a link of an element that is being followed, checked only in
+// QV_iterate before its first element is visited.
+inline void Follow(const Walk &walk, const void *holder, const void *link) {
+  (void)walk.Ends(holder, link);
+}
 
 // Each check below is inline and only compares; a broken rule goes to the
 // matching *Failed function in check.cpp, which finds the rule to name.
@@ -151,10 +226,21 @@ inline void Step(Walk &walk, const void *element) { walk.Step(element); }
 [[noreturn]] void EndFailed(const Call &call, const QV_operand *end, Way way);
 void VisitedOutOfLine(const Call &call, const QV_operand *visited,
                       const QV_operand *successor);
-void FreeWalk(const Call &call, const QV_operand *head);
 
 inline const QV_operand *as_links(const void *element) {
   return static_cast<const QV_operand *>(element);
+}
+
+// Whether `neighbour`, which a link of `oper` names, fails to name `oper`
+// back through its link `back`. NULL, no neighbour, agrees, and is tested
+// first, since ends are common; a link that cannot name an element is not
+// followed.
+inline bool NoLinkBack(const QV_operand *neighbour, Way back,
+                       const void *oper) {
+  return neighbour != nullptr &&
+         (Suspect(neighbour) ||
+          (back == Way::kNext ? neighbour->QV_next : neighbour->QV_prev) !=
+              oper);
 }
 
 // Whether both links name one element: a ring of one (both name the
@@ -170,10 +256,9 @@ inline bool OwnLinksBroken(const QV_operand *oper) {
 // QV_drop and QV_erase: the call's operand, about to be taken out.
 inline void Unlink(const Call &call) {
   const QV_operand *oper = as_links(call.operand);
-  const QV_operand *prev = as_links(oper->QV_prev);
-  const QV_operand *next = as_links(oper->QV_next);
-  if (OwnLinksBroken(oper) || (prev != nullptr && prev->QV_next != oper) ||
-      (next != nullptr && next->QV_prev != oper)) {
+  if (Suspect(oper) || OwnLinksBroken(oper) ||
+      NoLinkBack(as_links(oper->QV_prev), Way::kNext, oper) ||
+      NoLinkBack(as_links(oper->QV_next), Way::kPrev, oper)) {
     UnlinkFailed(ForReport(call));
   }
 }
@@ -185,31 +270,39 @@ inline void Unlink(const Call &call) {
 inline void Insert(const Call &call, Way way) {
   const QV_operand *oper = as_links(call.operand);
   const QV_operand *new_oper = as_links(call.other);
-  const QV_operand *next = as_links(oper->QV_next);
-  const QV_operand *prev = as_links(oper->QV_prev);
-  if (new_oper == oper || new_oper == next || new_oper == prev ||
-      OwnLinksBroken(oper) || (next != nullptr && next->QV_prev != oper) ||
-      (prev != nullptr && prev->QV_next != oper)) {
+  if (EitherSuspect(oper, new_oper) || new_oper == oper ||
+      new_oper == oper->QV_next || new_oper == oper->QV_prev ||
+      OwnLinksBroken(oper) ||
+      NoLinkBack(as_links(oper->QV_next), Way::kPrev, oper) ||
+      NoLinkBack(as_links(oper->QV_prev), Way::kNext, oper)) {
     InsertFailed(ForReport(call), way);
   }
 }
 
 // An appendee is alone or a head, and a prependee alone or a tail: the link
 // the call overwrites must already be NULL, since neither the value it
-// holds nor the memory it names can tell stale from garbage.
+// holds nor the memory it names can tell stale from garbage. The link it
+// keeps must be linked back: a dropped head keeps its stale QV_next (a
+// dropped tail its QV_prev), which would close a cycle through the list
+// it left. One load of the neighbour tells that from the head (tail) of
+// another list, and the other checks of the link follow from it: its own
+// element does not link back to itself, since the link it overwrites is
+// NULL.
 inline void Append(const Call &call) {
   const QV_operand *new_oper = as_links(call.other);
-  if (new_oper->QV_prev != nullptr || new_oper->QV_next == new_oper ||
-      new_oper == call.operand) {
+  if (Suspect(new_oper) || new_oper->QV_prev != nullptr ||
+      new_oper == call.operand ||
+      NoLinkBack(as_links(new_oper->QV_next), Way::kPrev, new_oper)) {
     AppendFailed(ForReport(call));
   }
 }
 
 inline void Prepend(const Call &call) {
   const QV_operand *new_oper = as_links(call.other);
-  if (new_oper->QV_next != nullptr || new_oper->QV_prev == new_oper ||
+  if (Suspect(new_oper) || new_oper->QV_next != nullptr ||
       new_oper == call.operand ||
-      (call.operand == nullptr && new_oper->QV_prev != nullptr)) {
+      (call.operand == nullptr && new_oper->QV_prev != nullptr) ||
+      NoLinkBack(as_links(new_oper->QV_prev), Way::kNext, new_oper)) {
     PrependFailed(ForReport(call));
   }
 }
@@ -220,20 +313,16 @@ inline void Prepend(const Call &call) {
 inline void End(const Call &call, const QV_operand *end, Way way) {
   const QV_operand *inner =
       as_links(way == Way::kNext ? end->QV_prev : end->QV_next);
-  if (inner != nullptr &&
-      (way == Way::kNext ? inner->QV_next : inner->QV_prev) != end) {
+  if (NoLinkBack(inner, way, end)) {
     EndFailed(ForReport(call), end, way);
   }
 }
 
-inline void Free(const Call &call, const QV_operand *head) {
-  if (head != nullptr) {
-    FreeWalk(ForReport(call), head);
-  }
-}
-
+// A NULL visit function on a non-empty list, or an operand that cannot be
+// an element.
 inline void Iterate(const Call &call, QV_visit_function user_function) {
-  if (call.operand != nullptr && user_function == nullptr) {
+  if (Suspect(call.operand) ? call.operand != nullptr
+                            : user_function == nullptr) {
     IterateFailed(ForReport(call));
   }
 }
@@ -243,13 +332,14 @@ inline void Iterate(const Call &call, QV_visit_function user_function) {
 // visit function may have released it. When the successor still names it
 // as QV_prev and `after`, the successor's QV_next that the walk goes on
 // with, links back, that is so; anything else, a visit that took its
-// element out or linked others in, is judged out of line. The walk hands
-// over `after` rather than the check reading it again, so that the checked
-// loop loads each link once.
+// element out or linked others in, is judged out of line, as is the tail's
+// NULL and a link that cannot name an element, before the walk follows it.
+// The walk hands over `after` rather than the check reading it again, so
+// that the checked loop loads each link once.
 inline void Visited(const Call &call, const QV_operand *visited,
                     const QV_operand *successor, const QV_operand *after) {
   if (__builtin_expect(
-          static_cast<long>(successor->QV_prev != visited || after == nullptr ||
+          static_cast<long>(successor->QV_prev != visited || Suspect(after) ||
                             after->QV_prev != successor),
           0L) != 0L) {
     VisitedOutOfLine(call, visited, successor);
@@ -257,6 +347,8 @@ inline void Visited(const Call &call, const QV_operand *visited,
 }
 
 #else  // the default flavour: every hook is empty
+
+constexpr bool kChecked = false;
 
 struct Call {};
 
@@ -282,7 +374,6 @@ inline void Insert(const Call& /*call*/, Way /*way*/) {}
 inline void Append(const Call& /*call*/) {}
 inline void Prepend(const Call& /*call*/) {}
 inline void End(const Call& /*call*/, const QV_operand* /*end*/, Way /*way*/) {}
-inline void Free(const Call& /*call*/, const QV_operand* /*head*/) {}
 inline void Iterate(const Call& /*call*/, QV_visit_function /*user_function*/) {
 }
 inline void Visited(const Call& /*call*/, const QV_operand* /*visited*/,
@@ -291,6 +382,12 @@ inline void Visited(const Call& /*call*/, const QV_operand* /*visited*/,
 
 inline void Hop(Walk& /*walk*/, const void* /*element*/) {}
 inline void Step(Walk& /*walk*/, const void* /*element*/) {}
+inline bool Ends(const Walk& /*walk*/, const void* /*holder*/,
+                 const void* link) {
+  return link == nullptr;
+}
+inline void Follow(const Walk& /*walk*/, const void* /*holder*/,
+                   const void* /*link*/) {}
 
 #endif
 

@@ -46,6 +46,21 @@ inline int32_t join_neighbours(QV_operand *oper) {
   return -1;
 }
 
+// Links an element between two neighbours, either of which may be NULL:
+// the one linking step of both inserts, which write the same links
+// mirrored. The instruction gate holds QV_insert_right at 16 per call.
+inline void link_between(QV_operand *left, QV_operand *new_oper,
+                         QV_operand *right) {
+  new_oper->QV_prev = left;
+  new_oper->QV_next = right;
+  if (left != nullptr) {
+    left->QV_next = new_oper;
+  }
+  if (right != nullptr) {
+    right->QV_prev = new_oper;
+  }
+}
+
 // Makes an element a list of one, whatever its links held.
 inline void make_lone(QV_operand *oper) {
   oper->QV_next = nullptr;
@@ -62,12 +77,12 @@ inline void make_lone(QV_operand *oper) {
 inline QV_operand *first_of(QV_operand *cur_oper, qv_check::Walk &walk) {
   for (;;) {
     QV_operand *oper_prev = as_operand(cur_oper->QV_prev);
-    if (oper_prev == nullptr) {
+    if (qv_check::Ends(walk, cur_oper, oper_prev)) {
       return cur_oper;
     }
     qv_check::Hop(walk, oper_prev);
     cur_oper = as_operand(oper_prev->QV_prev);
-    if (cur_oper == nullptr) {
+    if (qv_check::Ends(walk, oper_prev, cur_oper)) {
       return oper_prev;
     }
     qv_check::Step(walk, cur_oper);
@@ -77,12 +92,12 @@ inline QV_operand *first_of(QV_operand *cur_oper, qv_check::Walk &walk) {
 inline QV_operand *last_of(QV_operand *cur_oper, qv_check::Walk &walk) {
   for (;;) {
     QV_operand *oper_next = as_operand(cur_oper->QV_next);
-    if (oper_next == nullptr) {
+    if (qv_check::Ends(walk, cur_oper, oper_next)) {
       return cur_oper;
     }
     qv_check::Hop(walk, oper_next);
     cur_oper = as_operand(oper_next->QV_next);
-    if (cur_oper == nullptr) {
+    if (qv_check::Ends(walk, oper_next, cur_oper)) {
       return oper_next;
     }
     qv_check::Step(walk, cur_oper);
@@ -172,13 +187,7 @@ void QV_insert_left(void *operand, void *insertee) {
   }
   qv_check::Insert(qv_check::Two("QV_insert_left", oper, new_oper),
                    qv_check::Way::kPrev);
-  QV_operand *oper_prev = as_operand(oper->QV_prev);
-  new_oper->QV_prev = oper_prev;
-  new_oper->QV_next = oper;
-  if (oper_prev != nullptr) {
-    oper_prev->QV_next = new_oper;
-  }
-  oper->QV_prev = new_oper;
+  link_between(as_operand(oper->QV_prev), new_oper, oper);
 }
 
 void QV_insert_right(void *operand, void *insertee) {
@@ -193,13 +202,7 @@ void QV_insert_right(void *operand, void *insertee) {
   }
   qv_check::Insert(qv_check::Two("QV_insert_right", oper, new_oper),
                    qv_check::Way::kNext);
-  QV_operand *oper_next = as_operand(oper->QV_next);
-  new_oper->QV_prev = oper;
-  new_oper->QV_next = oper_next;
-  oper->QV_next = new_oper;
-  if (oper_next != nullptr) {
-    oper_next->QV_prev = new_oper;
-  }
+  link_between(oper, new_oper, as_operand(oper->QV_next));
 }
 
 // ---- Unlinking and release ----
@@ -228,7 +231,15 @@ void QV_free(void *operand) {
   const qv_check::Call call = qv_check::One("QV_free", operand);
   qv_check::Walk back(call, qv_check::Way::kPrev, operand);
   QV_operand *cur_oper = first_or_null(as_operand(operand), back);
-  qv_check::Free(call, cur_oper);
+  // Every element is released on the way, so the checked build makes sure
+  // before the first free() that the walk ends, by the same walk as
+  // QV_get_last: one that came round again would read released memory.
+  if constexpr (qv_check::kChecked) {
+    if (cur_oper != nullptr) {
+      qv_check::Walk ahead(call, qv_check::Way::kNext, cur_oper);
+      (void)last_of(cur_oper, ahead);
+    }
+  }
   while (cur_oper != nullptr) {
     QV_operand *oper_next = as_operand(cur_oper->QV_next);
     std::free(cur_oper);
@@ -265,6 +276,7 @@ void QV_iterate(void *operand, void *user_pointer,
   // Each successor is read before the call on the element before it: the
   // visit function may drop or erase that element.
   QV_operand *oper_next = as_operand(cur_oper->QV_next);
+  qv_check::Follow(walk, cur_oper, oper_next);
   for (;;) {
     if (user_function(cur_oper, user_pointer) == -1 || oper_next == nullptr) {
       return;

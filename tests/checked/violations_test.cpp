@@ -88,6 +88,18 @@ void *Unmapped() {
   }();
   return page;
 }
+// A list of 52, a to z then A to Z.
+const char kLongShape[] =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+// Link values that no element can have, of each kind the checked build
+// tells apart, and what free() leaves in a released block's two words (a
+// pointer mangled with its own address, and a random key).
+void *Address(uintptr_t value) { return reinterpret_cast<void *>(value); }
+void *const kFirstPage = Address(0x18);
+void *const kOdd = Address(0x55500000c609);
+void *const kAboveUserSpace = Address(0x8f1c2b3a4d5e6f70);
+
 // What ends every report of QV_iterate's successor no longer linked.
 const char kTakenOut[] =
     "it was taken out during the visit, or a link is broken";
@@ -95,6 +107,51 @@ const char kTakenOut[] =
 std::string visited;  // the names QV_iterate's visit functions were given
 
 char NameOf(void *element) { return static_cast<Element *>(element)->name; }
+
+// An element across a page end: its QV_next is the last word of a page
+// that the row makes unreadable, its QV_prev the first word of the next.
+Element *Straddling() {
+  static Element *const element = [] {
+    const auto size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void *pages = mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return reinterpret_cast<Element *>(static_cast<char *>(pages) + size - 8);
+  }();
+  return element;
+}
+
+void MakeFirstPageOfStraddlingUnreadable() {
+  const auto size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  mprotect(reinterpret_cast<char *>(Straddling()) + 8 - size, size, PROT_NONE);
+}
+
+// Moves b, the first time it is visited, three places ahead: the walk
+// meets b again, and confirms the meeting over the links ahead.
+int32_t MoveBAheadVisit(void *element, void * /*user_pointer*/) {
+  auto *e = static_cast<Element *>(element);
+  if (e->name != 'b' || e->key != 0) return 0;
+  void *target = e;
+  for (int i = 0; i < 3; ++i) {
+    target = static_cast<Element *>(target)->link.QV_next;
+  }
+  e->key = 1;
+  QV_drop(e);
+  QV_insert_right(target, e);
+  return 0;
+}
+
+// The visit function of a, as if it had erased b: b is taken out and its
+// links hold what free() leaves.
+int32_t ReleaseNextOfAVisit(void *element, void * /*user_pointer*/) {
+  if (NameOf(element) == 'a') {
+    auto *b =
+        static_cast<Element *>(static_cast<Element *>(element)->link.QV_next);
+    QV_drop(b);
+    b->link.QV_next = kOdd;
+    b->link.QV_prev = kAboveUserSpace;
+  }
+  return 0;
+}
 
 // Visiting a, drops a and then b, which the walk has read as a's successor.
 int32_t DropSelfThenNextVisit(void *element, void * /*user_pointer*/) {
@@ -218,6 +275,10 @@ const Violation kViolations[] = {
      },
      Without::kLoops, nullptr},
 
+    // The head's QV_prev names the tail, so that the whole list is a cycle
+    // that the walk enters where it starts: the link named is the head's,
+    // whose target does not link back, not the sound ones where the walk
+    // met itself.
     {"CycleOfQvPrevLinks", "abc",
      [](const Chain &s) {
        s.At('a')->link.QV_prev = s['c'];
@@ -227,7 +288,39 @@ const Violation kViolations[] = {
        return Format(
            "QV_get_first(%p): the QV_prev links run in a cycle: %p leads back "
            "to %p",
-           s['b'], s['c'], s['b']);
+           s['b'], s['a'], s['c']);
+     },
+     Without::kLoops, nullptr},
+
+    // The report reads the links back, which no walk read: one that
+    // cannot be read is a link that does not link back, and nothing faults.
+    {"CycleOfQvPrevLinksBesideUnreadableMemory", "abc",
+     [](const Chain &s) {
+       Element *x = Straddling();
+       x->link.QV_next = s['a'];
+       x->link.QV_prev = s['c'];
+       s.At('a')->link.QV_prev = x;
+       MakeFirstPageOfStraddlingUnreadable();
+       QV_get_first(s['c']);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_get_first(%p): the QV_prev links run in a cycle: %p leads back "
+           "to %p",
+           s['c'], s['a'], static_cast<void *>(Straddling()));
+     },
+     Without::kLoops, nullptr},
+
+    {"CycleOfQvPrevLinksFromTheMiddle", kLongShape,
+     [](const Chain &s) {
+       s.At('a')->link.QV_prev = s['Z'];
+       QV_get_first(s['z']);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_get_first(%p): the QV_prev links run in a cycle: %p leads back "
+           "to %p",
+           s['z'], s['a'], s['Z']);
      },
      Without::kLoops, nullptr},
 
@@ -725,6 +818,405 @@ const Violation kViolations[] = {
            s['a'], s['b'], s['a'], s['a'], kTakenOut);
      },
      Without::kReturns, [](const Chain & /*s*/) { return visited == "ab"; }},
+
+    // ---- An end moved to the other end, its stale link kept ----
+    // A dropped tail keeps its QV_prev, which looks like the tail of
+    // another list's, and a dropped head its QV_next: only the neighbour it
+    // names, which no longer links back, tells them apart.
+    {"DroppedTailPrepended", "abc",
+     [](const Chain &s) {
+       QV_drop(s['c']);
+       QV_prepend(s['a'], s['c']);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_prepend(%p, %p): the prependee's QV_prev %p has QV_next NULL, "
+           "not it, so the link is stale (QV_drop leaves both) or garbage: "
+           "clear both links before linking it again, or take it out with "
+           "QV_detach, which clears them",
+           s['a'], s['c'], s['b']);
+     },
+     Without::kReturns,
+     // The QV_prev links now run c, b, a, c.
+     [](const Chain &s) {
+       return s.At('a')->link.QV_prev == s['c'] &&
+              s.At('c')->link.QV_prev == s['b'];
+     }},
+
+    {"DroppedHeadAppended", "abc",
+     [](const Chain &s) {
+       QV_drop(s['a']);
+       QV_append(s['c'], s['a']);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_append(%p, %p): the appendee's QV_next %p has QV_prev NULL, "
+           "not it, so the link is stale (QV_drop leaves both) or garbage: "
+           "clear both links before linking it again, or take it out with "
+           "QV_detach, which clears them",
+           s['c'], s['a'], s['b']);
+     },
+     Without::kReturns,
+     [](const Chain &s) {
+       return s.At('c')->link.QV_next == s['a'] &&
+              s.At('a')->link.QV_next == s['b'];
+     }},
+
+    // Two ends dropped in turn: the cycle would run over two stale links.
+    {"TwoDroppedTailsPrepended", "abcd",
+     [](const Chain &s) {
+       QV_drop(s['d']);
+       QV_drop(s['c']);
+       QV_prepend(s['a'], s['d']);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_prepend(%p, %p): the prependee's QV_prev %p has QV_next NULL, "
+           "not it, so the link is stale (QV_drop leaves both) or garbage: "
+           "clear both links before linking it again, or take it out with "
+           "QV_detach, which clears them",
+           s['a'], s['d'], s['c']);
+     },
+     Without::kReturns,
+     [](const Chain &s) {
+       return s.At('a')->link.QV_prev == s['d'] &&
+              s.At('c')->link.QV_prev == s['b'];
+     }},
+
+    {"TwoDroppedHeadsAppended", "abcd",
+     [](const Chain &s) {
+       QV_drop(s['a']);
+       QV_drop(s['b']);
+       QV_append(s['c'], s['a']);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_append(%p, %p): the appendee's QV_next %p has QV_prev NULL, "
+           "not it, so the link is stale (QV_drop leaves both) or garbage: "
+           "clear both links before linking it again, or take it out with "
+           "QV_detach, which clears them",
+           s['c'], s['a'], s['b']);
+     },
+     Without::kReturns,
+     [](const Chain &s) {
+       return s.At('d')->link.QV_next == s['a'] &&
+              s.At('b')->link.QV_next == s['c'];
+     }},
+
+    // Onto the empty list the appendee's QV_next is kept too.
+    {"DroppedHeadAppendedToEmpty", "abc",
+     [](const Chain &s) {
+       QV_drop(s['a']);
+       QV_append(nullptr, s['a']);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_append(NULL, %p): the appendee's QV_next %p has QV_prev NULL, "
+           "not it, so the link is stale (QV_drop leaves both) or garbage: "
+           "clear both links before linking it again, or take it out with "
+           "QV_detach, which clears them",
+           s['a'], s['b']);
+     },
+     Without::kReturns,
+     // a heads a list that b, c do not link back to.
+     [](const Chain &s) { return s.At('a')->link.QV_next == s['b']; }},
+
+    {"AppendeeKeptLinkNotAnElement", "a x",
+     [](const Chain &s) {
+       s.At('x')->link.QV_next = kOdd;
+       QV_append(s['a'], s['x']);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_append(%p, %p): the appendee's QV_next is %p, not an element "
+           "address (not a multiple of 8): clear both links before linking it "
+           "(calloc, or set them to NULL)",
+           s['a'], s['x'], kOdd);
+     },
+     Without::kReturns,
+     [](const Chain &s) { return s.At('x')->link.QV_next == kOdd; }},
+
+    // ---- Links that no element can have, reported before they are read ----
+    // Where the default build returns: only the checks follow the link.
+    {"InsertRightBesideGarbagePrev", "a x",
+     [](const Chain &s) {
+       s.At('a')->link.QV_prev = kOdd;
+       QV_insert_right(s['a'], s['x']);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_insert_right(%p, %p): its QV_prev is %p, not an element "
+           "address (not a multiple of 8)",
+           s['a'], s['x'], kOdd);
+     },
+     Without::kReturns,
+     [](const Chain &s) { return s.At('a')->link.QV_next == s['x']; }},
+
+    {"AppendThroughGarbagePrev", "a x",
+     [](const Chain &s) {
+       s.At('a')->link.QV_prev = kFirstPage;
+       QV_append(s['a'], s['x']);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_append(%p, %p): the tail %p's QV_prev is %p, not an element "
+           "address (in the first page)",
+           s['a'], s['x'], s['a'], kFirstPage);
+     },
+     Without::kReturns,
+     [](const Chain &s) { return s.At('a')->link.QV_next == s['x']; }},
+
+    // Where the default build crashes.
+    {"DropOfGarbageLinks", "ab",
+     [](const Chain &s) {
+       s.At('b')->link.QV_prev = kFirstPage;
+       QV_drop(s['b']);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_drop(%p): its QV_prev is %p, not an element address (in the "
+           "first page)",
+           s['b'], kFirstPage);
+     },
+     Without::kCrashes, nullptr},
+
+    {"EraseOfGarbageNext", "ab",
+     [](const Chain &s) {
+       s.At('a')->link.QV_next = kAboveUserSpace;
+       QV_erase(s['a']);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_erase(%p): its QV_next is %p, not an element address (above "
+           "user space)",
+           s['a'], kAboveUserSpace);
+     },
+     Without::kCrashes, nullptr},
+
+    {"GetFirstOfASmallInteger", "",
+     [](const Chain & /*s*/) { QV_get_first(Address(16)); },
+     [](const Chain & /*s*/) {
+       return Format(
+           "QV_get_first(%p): the operand is %p, not an element address (in "
+           "the first page)",
+           Address(16), Address(16));
+     },
+     Without::kCrashes, nullptr},
+
+    {"GetLastThroughReleasedElement", "abc",
+     [](const Chain &s) {
+       s.At('b')->link.QV_next = kOdd;  // as free() leaves b
+       QV_get_last(s['a']);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_get_last(%p): the QV_next of %p is %p, not an element address "
+           "(not a multiple of 8)",
+           s['a'], s['b'], kOdd);
+     },
+     Without::kCrashes, nullptr},
+
+    {"FreeOfReleasedLinks", "abc",
+     [](const Chain &s) {
+       s.At('b')->link.QV_next = kOdd;
+       QV_free(s['a']);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_free(%p): the QV_next of %p is %p, not an element address (not "
+           "a multiple of 8)",
+           s['a'], s['b'], kOdd);
+     },
+     Without::kCrashes, nullptr},
+
+    {"FreeOfGarbagePrev", "abc",
+     [](const Chain &s) {
+       s.At('a')->link.QV_prev = kAboveUserSpace;
+       QV_free(s['c']);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_free(%p): the QV_prev of %p is %p, not an element address "
+           "(above user space)",
+           s['c'], s['a'], kAboveUserSpace);
+     },
+     Without::kCrashes, nullptr},
+
+    {"IterateOfAMisalignedOperand", "",
+     [](const Chain & /*s*/) {
+       int visits = 0;
+       QV_iterate(kOdd, &visits, CountVisit);
+     },
+     [](const Chain & /*s*/) {
+       return Format(
+           "QV_iterate(%p, ...): the operand is %p, not an element address "
+           "(not a multiple of 8)",
+           kOdd, kOdd);
+     },
+     Without::kCrashes, nullptr},
+
+    {"IterateOntoGarbageFurtherOn", "abc",
+     [](const Chain &s) {
+       s.At('b')->link.QV_next = kFirstPage;
+       int visits = 0;
+       QV_iterate(s['a'], &visits, CountVisit);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_iterate(%p, ...): the walk goes on to %p, read as the QV_next "
+           "of %p before its visit, but its QV_next is %p, not an element "
+           "address (in the first page): %s",
+           s['a'], s['b'], s['a'], kFirstPage, kTakenOut);
+     },
+     Without::kCrashes, nullptr},
+
+    // The confirmations of the walk's meetings with b read the links ahead
+    // too, and leave the one that names no element to the walk.
+    {"IterateRevisitingOntoGarbageNext", "abcdef",
+     [](const Chain &s) {
+       s.At('f')->link.QV_next = kFirstPage;
+       QV_iterate(s['a'], nullptr, MoveBAheadVisit);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_iterate(%p, ...): the walk goes on to %p, read as the QV_next "
+           "of %p before its visit, but its QV_next is %p, not an element "
+           "address (in the first page): %s",
+           s['a'], s['f'], s['b'], kFirstPage, kTakenOut);
+     },
+     Without::kCrashes, nullptr},
+
+    {"DropOfAnAddressAboveUserSpace", "",
+     [](const Chain & /*s*/) { QV_drop(kAboveUserSpace); },
+     [](const Chain & /*s*/) {
+       return Format(
+           "QV_drop(%p): the operand is %p, not an element address (above "
+           "user space)",
+           kAboveUserSpace, kAboveUserSpace);
+     },
+     Without::kCrashes, nullptr},
+
+    {"IterateOntoGarbageNext", "ab",
+     [](const Chain &s) {
+       s.At('a')->link.QV_next = kFirstPage;
+       int visits = 0;
+       QV_iterate(s['a'], &visits, CountVisit);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_iterate(%p, ...): the QV_next of %p is %p, not an element "
+           "address (in the first page)",
+           s['a'], s['a'], kFirstPage);
+     },
+     Without::kCrashes, nullptr},
+
+    {"VisitReleasesTheNextElement", "abc",
+     [](const Chain &s) { QV_iterate(s['a'], nullptr, ReleaseNextOfAVisit); },
+     [](const Chain &s) {
+       return Format(
+           "QV_iterate(%p, ...): the walk goes on to %p, read as the QV_next "
+           "of %p before its visit, but its QV_next is %p, not an element "
+           "address (not a multiple of 8): %s",
+           s['a'], s['b'], s['a'], kOdd, kTakenOut);
+     },
+     Without::kCrashes, nullptr},
+
+    {"InsertOfAnInserteeAboveUserSpace", "a",
+     [](const Chain &s) { QV_insert_left(s['a'], kAboveUserSpace); },
+     [](const Chain &s) {
+       return Format(
+           "QV_insert_left(%p, %p): the insertee is %p, not an element "
+           "address (above user space)",
+           s['a'], kAboveUserSpace, kAboveUserSpace);
+     },
+     Without::kCrashes, nullptr},
+
+    {"PrependOfAMisalignedPrependee", "a",
+     [](const Chain &s) { QV_prepend(s['a'], kOdd); },
+     [](const Chain &s) {
+       return Format(
+           "QV_prepend(%p, %p): the prependee is %p, not an element address "
+           "(not a multiple of 8)",
+           s['a'], kOdd, kOdd);
+     },
+     Without::kCrashes, nullptr},
+
+    // ---- Rules that only one shape shows ----
+    // Both links name b and b's name a back, as a sound list's neighbours
+    // would: only the test of both links at once sees it.
+    {"InsertIntoARingOfTwo", "ab x",
+     [](const Chain &s) {
+       s.At('a')->link.QV_prev = s['b'];
+       s.At('b')->link.QV_next = s['a'];
+       QV_insert_right(s['a'], s['x']);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_insert_right(%p, %p): the operand's QV_next and QV_prev are "
+           "both %p",
+           s['a'], s['x'], s['b']);
+     },
+     Without::kReturns,
+     [](const Chain &s) { return s.At('a')->link.QV_next == s['x']; }},
+
+    // A tail's QV_prev links back, so only its address gives it away.
+    {"PrependTailOntoItself", "ab",
+     [](const Chain &s) { QV_prepend(s['b'], s['b']); },
+     [](const Chain &s) {
+       return Format("QV_prepend(%p, %p): the prependee is the operand itself",
+                     s['b'], s['b']);
+     },
+     Without::kReturns,
+     [](const Chain &s) { return s.At('b')->link.QV_next == s['a']; }},
+
+    // Met at the second hop, which the cycle finder skips.
+    {"AppendeeTwoHopsDownTheWalk", "abc",
+     [](const Chain &s) {
+       QV_drop(s['a']);
+       QV_drop(s['b']);  // c is the head now
+       QV_append(s['a'], s['c']);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_append(%p, %p): the appendee is already on the operand's "
+           "list (met walking to its tail)",
+           s['a'], s['c']);
+     },
+     Without::kReturns,
+     [](const Chain &s) { return s.At('c')->link.QV_next == s['c']; }},
+
+    {"PrependeeTwoHopsDownTheWalk", "abc",
+     [](const Chain &s) {
+       QV_drop(s['c']);
+       QV_drop(s['b']);  // a is alone now
+       QV_prepend(s['c'], s['a']);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_prepend(%p, %p): the prependee is already on the operand's "
+           "list (met walking to its head)",
+           s['c'], s['a']);
+     },
+     Without::kReturns,
+     [](const Chain &s) { return s.At('a')->link.QV_prev == s['a']; }},
+
+    // A cycle of even length, its links agreeing both ways: the walk's
+    // cycle finder, one hop in two, goes round it in half its length, so
+    // that the meeting is confirmed only over twice the hops it took.
+    {"EvenCycleLinkedBothWaysInIterate", "abcde",
+     [](const Chain &s) {
+       s.At('e')->link.QV_next = s['b'];
+       s.At('b')->link.QV_prev = s['e'];
+       int visits = 0;
+       QV_iterate(s['a'], &visits, CountVisit);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_iterate(%p, ...): the QV_next links run in a cycle: %p leads "
+           "back to %p",
+           s['a'], s['e'], s['b']);
+     },
+     Without::kLoops, nullptr},
 };
 
 bool Checked() {
@@ -930,6 +1422,74 @@ TEST_P(LegalVisitTest, NeverFiresAndVisitsAsTheHeaderSays) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, LegalVisitTest,
                          ::testing::ValuesIn(kLegalVisits), ParamName());
+
+// ---- Calls the header allows that look like the violations above ----
+// On either flavour each row must run to its end and leave its shape.
+struct LegalCall {
+  const char *name;
+  const char *shape;
+  void (*act)(const Chain &);
+  const char *after;  // the shape it leaves
+};
+
+void PrintTo(const LegalCall &v, std::ostream *os) { *os << v.name; }
+
+void Clear(void *element) {
+  Links(element)->link.QV_next = nullptr;
+  Links(element)->link.QV_prev = nullptr;
+}
+
+const LegalCall kLegalCalls[] = {
+    // An end moved to the other end, as a cache moves its least recently
+    // used entry: the inserts overwrite both links, whatever they held.
+    {"DroppedTailInsertedAtTheHead", "abc",
+     [](const Chain &s) {
+       QV_drop(s['c']);
+       QV_insert_left(s['a'], s['c']);
+     },
+     "cab"},
+    {"DroppedHeadInsertedAtTheTail", "abc",
+     [](const Chain &s) {
+       QV_drop(s['a']);
+       QV_insert_right(s['c'], s['a']);
+     },
+     "bca"},
+    {"DroppedTailClearedAndPrepended", "abc",
+     [](const Chain &s) {
+       QV_drop(s['c']);
+       Clear(s['c']);
+       QV_prepend(s['a'], s['c']);
+     },
+     "cab"},
+    {"DroppedHeadClearedAndAppended", "abc",
+     [](const Chain &s) {
+       QV_drop(s['a']);
+       Clear(s['a']);
+       QV_append(s['c'], s['a']);
+     },
+     "bca"},
+    // A whole list by its end: the kept link is linked back.
+    {"WholeListAppendedByItsHead", "ab pq",
+     [](const Chain &s) { QV_append(s['a'], s['p']); }, "abpq"},
+    {"WholeListPrependedByItsTail", "ab pq",
+     [](const Chain &s) { QV_prepend(s['b'], s['q']); }, "pqab"},
+    // The empty list needs no visit function.
+    {"IterateOverTheEmptyListWithNoFunction", "ab",
+     [](const Chain &s) { QV_iterate(nullptr, s['a'], nullptr); }, "ab"},
+};
+
+class LegalCallTest : public ::testing::TestWithParam<LegalCall> {};
+
+TEST_P(LegalCallTest, NeverFiresAndLinksAsTheHeaderSays) {
+  const LegalCall &v = GetParam();
+  Chain chain(v.shape);
+  const auto before = chain.Snapshot();
+  v.act(chain);
+  EXPECT_TRUE(chain.Matches(before, v.after));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LegalCallTest, ::testing::ValuesIn(kLegalCalls),
+                         ParamName());
 
 }  // namespace
 }  // namespace qv_test
