@@ -28,28 +28,32 @@ void Measure(const char *name, Body body) {
   CALLGRIND_DUMP_STATS_AT(name);
 }
 
+// kWalks walks, each from `start` hidden from the optimiser.
+template <typename T, typename Walk>
+void Walked(const char *name, T *start, Walk walk) {
+  Measure(name, [&] {
+    for (int i = 0; i < kWalks; ++i) {
+      T *from = start;
+      Launder(from);
+      Keep(walk(from));
+    }
+  });
+}
+
+// kWalks calls of `visit`, whose work the optimiser cannot see.
+template <typename Visit>
+void Visited(const char *name, Visit visit) {
+  Measure(name, [&] {
+    for (int i = 0; i < kWalks; ++i) visit();
+  });
+}
+
 void Walks() {
   QvList list(kLength, false);
-  Measure("walk_last.qv", [&] {
-    for (int i = 0; i < kWalks; ++i) Keep(QV_get_last(list.head));
-  });
-  Measure("walk_last.inline", [&] {
-    for (int i = 0; i < kWalks; ++i) {
-      void *head = list.head;
-      Launder(head);
-      Keep(InlineOps::get_last(head));
-    }
-  });
-  Measure("walk_first.qv", [&] {
-    for (int i = 0; i < kWalks; ++i) Keep(QV_get_first(list.tail));
-  });
-  Measure("walk_first.inline", [&] {
-    for (int i = 0; i < kWalks; ++i) {
-      void *tail = list.tail;
-      Launder(tail);
-      Keep(InlineOps::get_first(tail));
-    }
-  });
+  Visited("walk_last.qv", [&] { Keep(QV_get_last(list.head)); });
+  Walked("walk_last.inline", list.head, InlineOps::get_last);
+  Visited("walk_first.qv", [&] { Keep(QV_get_first(list.tail)); });
+  Walked("walk_first.inline", list.tail, InlineOps::get_first);
 }
 
 // Elements more in a long visit than in a short one: the difference of
@@ -65,48 +69,18 @@ void Visits() {
   // lands in a count.
   QV_iterate(half.head, &sum, AddPayload);
   control_iterate(half.head, &sum, AddPayload);
-  Measure("iterate.qv", [&] {
-    for (int i = 0; i < kWalks; ++i) QV_iterate(list.head, &sum, AddPayload);
-  });
-  Measure("iterate.qv_half", [&] {
-    for (int i = 0; i < kWalks; ++i) QV_iterate(half.head, &sum, AddPayload);
-  });
-  Measure("iterate.control", [&] {
-    for (int i = 0; i < kWalks; ++i)
-      control_iterate(list.head, &sum, AddPayload);
-  });
-  Measure("iterate.control_half", [&] {
-    for (int i = 0; i < kWalks; ++i)
-      control_iterate(half.head, &sum, AddPayload);
-  });
-  Measure("iterate.inline", [&] {
-    for (int i = 0; i < kWalks; ++i)
-      InlineOps::iterate(list.head, &sum, AddPayload);
-  });
-  Measure("for_each.view", [&] {
-    for (int i = 0; i < kWalks; ++i) Keep(ForEachSum(list.head));
-  });
-  Measure("range_for.view", [&] {
-    for (int i = 0; i < kWalks; ++i) {
-      Item *head = list.head;
-      Launder(head);
-      Keep(ViewSum(head));
-    }
-  });
-  Measure("range_for.inline", [&] {
-    for (int i = 0; i < kWalks; ++i) {
-      Item *head = list.head;
-      Launder(head);
-      Keep(InlineSum(head));
-    }
-  });
-  Measure("range_for.inline_read_ahead", [&] {
-    for (int i = 0; i < kWalks; ++i) {
-      Item *head = list.head;
-      Launder(head);
-      Keep(InlineSumReadAhead(head));
-    }
-  });
+  Visited("iterate.qv", [&] { QV_iterate(list.head, &sum, AddPayload); });
+  Visited("iterate.qv_half", [&] { QV_iterate(half.head, &sum, AddPayload); });
+  Visited("iterate.control",
+          [&] { control_iterate(list.head, &sum, AddPayload); });
+  Visited("iterate.control_half",
+          [&] { control_iterate(half.head, &sum, AddPayload); });
+  Visited("iterate.inline",
+          [&] { InlineOps::iterate(list.head, &sum, AddPayload); });
+  Visited("for_each.view", [&] { Keep(ForEachSum(list.head)); });
+  Walked("range_for.view", list.head, ViewSum);
+  Walked("range_for.inline", list.head, InlineSum);
+  Walked("range_for.inline_read_ahead", list.head, InlineSumReadAhead);
   Keep(sum);
 }
 
@@ -222,16 +196,9 @@ void Loops() {
   const auto measure = [&](const char *name, long (*loop)(Item *),
                            bool from_tail) {
     const std::string base = std::string("loops.") + name;
-    for (QvList *l : {&list, &half}) {
-      const std::string what = l == &list ? base : base + "_half";
-      Measure(what.c_str(), [&] {
-        for (int i = 0; i < kWalks; ++i) {
-          Item *handle = from_tail ? l->tail : l->head;
-          Launder(handle);
-          Keep(loop(handle));
-        }
-      });
-    }
+    for (QvList *l : {&list, &half})
+      Walked((l == &list ? base : base + "_half").c_str(),
+             from_tail ? l->tail : l->head, loop);
   };
   measure("foreach.macro", MacroSum, false);
   measure("foreach.hand", HandSum, false);
