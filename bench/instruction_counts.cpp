@@ -134,61 +134,31 @@ void AppendsThroughHead() {
 
 // The loop macros of QV_algorithms.h beside the loops a person writes by
 // hand, over the same list: each macro's figure per element is held to
-// its hand-written loop's.
-long MacroSum(Item *head) {
-  long sum = 0;
-  Item *e = nullptr;
-  QV_FOREACH(e, head) { sum += e->payload; }
-  return sum;
-}
-long HandSum(Item *head) {
-  long sum = 0;
-  for (Item *e = head; e != nullptr; e = static_cast<Item *>(e->link.QV_next))
-    sum += e->payload;
-  return sum;
-}
-long MacroSafeSum(Item *head) {
-  long sum = 0;
-  Item *e = nullptr;
-  Item *next = nullptr;
-  QV_FOREACH_SAFE(e, next, head) { sum += e->payload; }
-  return sum;
-}
-long HandSafeSum(Item *head) {
-  long sum = 0;
-  for (Item *e = head, *next = nullptr; e != nullptr; e = next) {
-    next = static_cast<Item *>(e->link.QV_next);
-    sum += e->payload;
+// its hand-written loop's. `other` is the safe loops' saved neighbour.
+#define QV_BENCH_SUM(name, loop, before) \
+  long name(Item *start) {               \
+    long sum = 0;                        \
+    Item *e = nullptr, *other = nullptr; \
+    (void)other;                         \
+    loop {                               \
+      before;                            \
+      sum += e->payload;                 \
+    }                                    \
+    return sum;                          \
   }
-  return sum;
-}
-long MacroReverseSum(Item *tail) {
-  long sum = 0;
-  Item *e = nullptr;
-  QV_FOREACH_REVERSE(e, tail) { sum += e->payload; }
-  return sum;
-}
-long HandReverseSum(Item *tail) {
-  long sum = 0;
-  for (Item *e = tail; e != nullptr; e = static_cast<Item *>(e->link.QV_prev))
-    sum += e->payload;
-  return sum;
-}
-long MacroReverseSafeSum(Item *tail) {
-  long sum = 0;
-  Item *e = nullptr;
-  Item *previous = nullptr;
-  QV_FOREACH_REVERSE_SAFE(e, previous, tail) { sum += e->payload; }
-  return sum;
-}
-long HandReverseSafeSum(Item *tail) {
-  long sum = 0;
-  for (Item *e = tail, *previous = nullptr; e != nullptr; e = previous) {
-    previous = static_cast<Item *>(e->link.QV_prev);
-    sum += e->payload;
-  }
-  return sum;
-}
+#define QV_BENCH_LINK(e, side) static_cast<Item *>((e)->link.side)
+QV_BENCH_SUM(MacroSum, QV_FOREACH(e, start), )
+QV_BENCH_SUM(HandSum,
+             for (e = start; e != nullptr; e = QV_BENCH_LINK(e, QV_next)), )
+QV_BENCH_SUM(MacroSafeSum, QV_FOREACH_SAFE(e, other, start), )
+QV_BENCH_SUM(HandSafeSum, for (e = start; e != nullptr; e = other),
+             other = QV_BENCH_LINK(e, QV_next))
+QV_BENCH_SUM(MacroReverseSum, QV_FOREACH_REVERSE(e, start), )
+QV_BENCH_SUM(HandReverseSum,
+             for (e = start; e != nullptr; e = QV_BENCH_LINK(e, QV_prev)), )
+QV_BENCH_SUM(MacroReverseSafeSum, QV_FOREACH_REVERSE_SAFE(e, other, start), )
+QV_BENCH_SUM(HandReverseSafeSum, for (e = start; e != nullptr; e = other),
+             other = QV_BENCH_LINK(e, QV_prev))
 
 void Loops() {
   QvList list(kLength, false);
