@@ -187,27 +187,18 @@ std::vector<Row> Frees() {
                           [k](QV_operand *any) { flavours[k].free_all(any); });
                     }});
   }
-  struct LastRunner : Runner {
-    explicit LastRunner(std::vector<size_t> o) : order(std::move(o)) {}
-    double Run(size_t reps) override {
-      double seconds = 0;
-      for (size_t i = 0; i < reps; ++i) {
-        QV_operand *middle = MallocList(0, order);
-        void *head = flavours[0].get_first(middle);
-        const auto start = Clock::now();
-        Keep(flavours[0].get_last(head));
-        seconds += Since(start);
-        flavours[0].free_all(middle);
-      }
-      return seconds;
-    }
-    size_t ElementsPerRep() const override { return order.size(); }
-    std::vector<size_t> order;
-  };
-  rows.push_back({"release", "walk", [](size_t n, const std::string &layout) {
-                    return std::unique_ptr<Runner>(std::make_unique<LastRunner>(
-                        LinkOrder(n, layout == "shuffled")));
-                  }});
+  // The list is released when the rep's handle goes, after the clock.
+  using Head = std::unique_ptr<void, void (*)(void *)>;
+  rows.push_back(
+      {"release", "walk", [](size_t n, const std::string &layout) {
+         return Rebuilt(
+             n,
+             [order = LinkOrder(n, layout == "shuffled")] {
+               return Head(flavours[0].get_first(MallocList(0, order)),
+                           flavours[0].free_all);
+             },
+             [](Head &head) { Keep(flavours[0].get_last(head.get())); });
+       }});
   return rows;
 }
 const Rows frees(Frees());
