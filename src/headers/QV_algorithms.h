@@ -672,6 +672,18 @@ static inline QV_detail_walk QV_detail_walk_begin(const char *name,
   return w;
 }
 
+/* The same for an iterator, which walks from wherever it is made. */
+static inline QV_detail_walk QV_detail_walk_of(const char *name, int forward) {
+  QV_detail_walk w;
+  w.call = QV_detail_call_of(name, NULL, NULL, NULL, 0, 0);
+  w.brent = QV_detail_brent_from(NULL);
+  w.start = NULL;
+  w.at = NULL;
+  w.forward = forward;
+  w.once = 1;
+  return w;
+}
+
 static inline int QV_detail_comes_back(const QV_operand *e, int forward,
                                        size_t length) {
   const QV_operand *cur = e;
@@ -691,6 +703,9 @@ static inline void *QV_detail_walk_step(QV_detail_walk *w,
   const QV_operand *e = (const QV_operand *)element;
   QV_operand *to = QV_detail_along(e, w->forward);
   w->at = e;
+  if (w->start == NULL) { /* an iterator's first step */
+    w->start = QV_detail_link(e);
+  }
   if (to == NULL) {
     return NULL;
   }

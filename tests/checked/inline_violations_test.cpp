@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QV.hpp>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -388,6 +389,36 @@ const Violation kViolations[] = {
            "%p has QV_prev %p, not it: the body took it out, or a link is "
            "broken",
            s['a'], s['b'], s['c'], s['c'], s['a']);
+     },
+     Without::kReturns, [](const Chain &) { return true; }},
+
+    // ---- The C++ view's own iterators ----
+    {"RangeForCycle", "abc",
+     [](const Chain &s) {
+       CloseForward(s);
+       for (Element &e : qv::elements(s.At('a'))) visited += e.name;
+     },
+     [](const Chain &s) {
+       return Format(
+           "qv::elements(): the QV_next links run in a cycle: %p leads back "
+           "to %p",
+           s['c'], s['a']);
+     },
+     Without::kLoops, nullptr},
+    {"RangeForReverseBodyTakesNext", "abc",
+     [](const Chain &s) {
+       for (Element &e : qv::reverse_elements(s.At('c'))) {
+         visited += e.name;
+         if (e.name == 'c') QV_drop(s['b']);
+       }
+       std::_Exit(visited == "cba" ? 3 : 4);
+     },
+     [](const Chain &s) {
+       return Format(
+           "qv::reverse_elements(): the loop goes on to %p, read as the "
+           "QV_prev of %p before the body, but its QV_next %p has QV_prev "
+           "%p, not it: the body took it out, or a link is broken",
+           s['b'], s['c'], s['c'], s['a']);
      },
      Without::kReturns, [](const Chain &) { return true; }},
 };
