@@ -551,7 +551,7 @@ class basic_iterator {
  private:
 #if defined(QV_CHECKED)
   QV_detail_walk walk_ = QV_detail_walk_of(
-      Forward ? "qv::elements" : "qv::reverse_elements", Forward);
+      Forward ? "qv::elements" : "qv::reverse_elements", Forward ? 1 : 0);
   T *step(T *e) {
     return e == nullptr ? nullptr
                         : detail::element_of<T>(

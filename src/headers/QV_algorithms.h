@@ -352,7 +352,8 @@ QV_detail_fail_cycle(const QV_detail_call *call, const QV_operand *met,
 
 /*
  * The walk a sound list allows, from @operand back to the head and on to
- * the tail: every link it follows is linked back, and it ends. Stops at
+ * the tail: every link it follows is linked back, and it ends (a ring,
+ * whose links all agree, is met on the way back). Stops at
  * @stranger, when the walk meets it (an element that must not be on the
  * list), with @why. Returns the head.
  */
@@ -371,11 +372,12 @@ static inline QV_operand *QV_detail_walk_list(const QV_detail_call *call,
     }
     e = prev;
   }
+  /* From the head, links that agree cannot come round: the element a
+   * cycle entered would need two predecessors, and the head has none. */
   head = e;
-  b = QV_detail_brent_from(e);
   for (;;) {
     QV_operand *next;
-    if (e == stranger) {
+    if (stranger != NULL && e == stranger) {
       QV_detail_fail(call, "%s", why);
     }
     next = QV_detail_next(e);
@@ -383,24 +385,21 @@ static inline QV_operand *QV_detail_walk_list(const QV_detail_call *call,
       return head;
     }
     QV_detail_agrees(call, e, next, 1);
-    if (QV_detail_brent_meets(&b, next)) {
-      QV_detail_fail_cycle(call, next, 1);
-    }
     e = next;
   }
 }
 
 static inline QV_detail_call QV_detail_call_of(const char *name,
-                                               const void *first,
-                                               const void *second,
-                                               const void *third, int arguments,
-                                               int functions) {
+                                               const void *argument_1,
+                                               const void *argument_2,
+                                               const void *argument_3,
+                                               int arguments, int functions) {
   QV_detail_call call;
   call.name = name;
   call.variables = NULL;
-  call.argument[0] = first;
-  call.argument[1] = second;
-  call.argument[2] = third;
+  call.argument[0] = argument_1;
+  call.argument[1] = argument_2;
+  call.argument[2] = argument_3;
   call.arguments = arguments;
   call.rest = functions ? "..." : NULL;
   return call;
@@ -420,7 +419,7 @@ static inline void QV_detail_checked_list(const char *name,
                                           const void *operand) {
   QV_detail_call call = QV_detail_call_of(name, operand, NULL, NULL, 1, 0);
   if (operand != NULL) {
-    (void)QV_detail_walk_list(&call, operand, NULL, NULL);
+    (void)QV_detail_walk_list(&call, operand, NULL, "");
   }
 }
 #define QV_detail_checked_length(o) QV_detail_checked_list("QV_length", o)
@@ -431,7 +430,7 @@ static inline void QV_detail_checked_contains(const void *operand,
   QV_detail_call call =
       QV_detail_call_of("QV_contains", operand, element, NULL, 2, 0);
   if (operand != NULL) {
-    (void)QV_detail_walk_list(&call, operand, NULL, NULL);
+    (void)QV_detail_walk_list(&call, operand, NULL, "");
   }
 }
 
@@ -447,39 +446,39 @@ static inline void QV_detail_checked_calling(
   if (operand == NULL) {
     return;
   }
-  head = QV_detail_walk_list(&call, operand, NULL, NULL);
+  head = QV_detail_walk_list(&call, operand, NULL, "");
   if (needs == 1 || head->QV_next != NULL) {
     QV_detail_require(&call, first_missing, first_what);
     QV_detail_require(&call, second_missing, second_what);
   }
 }
-#define QV_DETAIL_COMPARE_NULL(n) \
-  "the compare function is NULL and the list has " n
+#define QV_DETAIL_COMPARE_NULL(size) \
+  "the compare function is NULL and the list has " size
 #define QV_detail_checked_sort(o, u, c)                                        \
-  QV_detail_checked_calling("QV_sort", o, u, 2, c == NULL,                     \
+  QV_detail_checked_calling("QV_sort", (o), (u), 2, (c) == NULL,               \
                             QV_DETAIL_COMPARE_NULL("two elements or more"), 0, \
                             NULL)
 #define QV_detail_checked_unique(o, u, c)                                      \
-  QV_detail_checked_calling("QV_unique", o, u, 2, c == NULL,                   \
+  QV_detail_checked_calling("QV_unique", (o), (u), 2, (c) == NULL,             \
                             QV_DETAIL_COMPARE_NULL("two elements or more"), 0, \
                             NULL)
-#define QV_detail_checked_unique_full(o, u, c, d)                \
-  QV_detail_checked_calling(                                     \
-      "QV_unique_full", o, u, 2, c == NULL,                      \
-      QV_DETAIL_COMPARE_NULL("two elements or more"), d == NULL, \
+#define QV_detail_checked_unique_full(o, u, c, d)                  \
+  QV_detail_checked_calling(                                       \
+      "QV_unique_full", (o), (u), 2, (c) == NULL,                  \
+      QV_DETAIL_COMPARE_NULL("two elements or more"), (d) == NULL, \
       "the dispose function is NULL and the list has two elements or more")
 #define QV_detail_checked_erase_if(o, u, p)                                    \
-  QV_detail_checked_calling("QV_erase_if", o, u, 1, p == NULL,                 \
+  QV_detail_checked_calling("QV_erase_if", (o), (u), 1, (p) == NULL,           \
                             "the predicate is NULL and the list is not empty", \
                             0, NULL)
-#define QV_detail_checked_erase_if_full(o, u, p, d)                 \
-  QV_detail_checked_calling(                                        \
-      "QV_erase_if_full", o, u, 1, p == NULL,                       \
-      "the predicate is NULL and the list is not empty", d == NULL, \
+#define QV_detail_checked_erase_if_full(o, u, p, d)                   \
+  QV_detail_checked_calling(                                          \
+      "QV_erase_if_full", (o), (u), 1, (p) == NULL,                   \
+      "the predicate is NULL and the list is not empty", (d) == NULL, \
       "the dispose function is NULL and the list is not empty")
-#define QV_detail_checked_free_full(o, u, d) \
-  QV_detail_checked_calling(                 \
-      "QV_free_full", o, u, 1, d == NULL,    \
+#define QV_detail_checked_free_full(o, u, d)    \
+  QV_detail_checked_calling(                    \
+      "QV_free_full", (o), (u), 1, (d) == NULL, \
       "the dispose function is NULL and the list is not empty", 0, NULL)
 
 static inline void QV_detail_checked_merge(const void *first_list,
@@ -493,8 +492,8 @@ static inline void QV_detail_checked_merge(const void *first_list,
   if (first_list == NULL || second_list == NULL) {
     return;
   }
-  a = QV_detail_walk_list(&call, first_list, NULL, NULL);
-  b = QV_detail_walk_list(&call, second_list, NULL, NULL);
+  a = QV_detail_walk_list(&call, first_list, NULL, "");
+  b = QV_detail_walk_list(&call, second_list, NULL, "");
   if (a == b) {
     QV_detail_fail(&call,
                    "both handles are on one list, whose head is %p: merge "
@@ -581,6 +580,15 @@ static inline void QV_detail_checked_insert_sorted(
   QV_detail_not_linked(&call, x, 1);
 }
 
+/* An element's neighbour on one side, if it has one, links back to it. */
+static inline void QV_detail_linked_on(const QV_detail_call *call,
+                                       const void *element, int forward) {
+  const QV_operand *e = (const QV_operand *)element;
+  if (QV_detail_along(e, forward) != NULL) {
+    QV_detail_agrees(call, e, QV_detail_along(e, forward), forward);
+  }
+}
+
 static inline void QV_detail_checked_splice(const void *operand,
                                             const void *first,
                                             const void *last) {
@@ -591,9 +599,7 @@ static inline void QV_detail_checked_splice(const void *operand,
   if (first == NULL || last == NULL) {
     return;
   }
-  if (e->QV_prev != NULL) {
-    QV_detail_agrees(&call, e, QV_detail_along(e, 0), 0);
-  }
+  QV_detail_linked_on(&call, e, 0);
   /* The run, from @first on to @last: it must get there, on links that
    * agree, without passing @operand. */
   for (;;) {
@@ -603,13 +609,10 @@ static inline void QV_detail_checked_splice(const void *operand,
                      "the operand is on the run it would move: move the run "
                      "in after an element outside it");
     }
-    next = QV_detail_next(e);
     if (e == last) {
-      if (next != NULL) {
-        QV_detail_agrees(&call, e, next, 1);
-      }
       break;
     }
+    next = QV_detail_next(e);
     if (next == NULL) {
       QV_detail_fail(&call,
                      "the last element is not on the way along QV_next from "
@@ -622,9 +625,9 @@ static inline void QV_detail_checked_splice(const void *operand,
     }
     e = next;
   }
-  if (operand != NULL && ((const QV_operand *)operand)->QV_next != NULL) {
-    const QV_operand *at = (const QV_operand *)operand;
-    QV_detail_agrees(&call, at, QV_detail_along(at, 1), 1);
+  QV_detail_linked_on(&call, e, 1);
+  if (operand != NULL) {
+    QV_detail_linked_on(&call, operand, 1);
   }
 }
 

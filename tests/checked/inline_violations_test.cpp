@@ -175,6 +175,20 @@ const Violation kViolations[] = {
      Without::kReturns,
      // b is linked in before e, whose QV_prev a then loses: d is skipped.
      [](const Chain &s) { return s.At('e')->link.QV_prev == s['b']; }},
+    {"SpliceRunOnARing", "abc x",
+     [](const Chain &s) {
+       Ring(s);
+       QV_splice(nullptr, s['a'], s['x']);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_splice(NULL, %p, %p): the QV_next links run in a cycle: %p "
+           "leads back to %p",
+           s['a'], s['x'], s['c'], s['a']);
+     },
+     // The ring is cut before a, and x, never reached, is left as it was.
+     Without::kReturns,
+     [](const Chain &s) { return s.At('c')->link.QV_next == nullptr; }},
     {"ReverseRing", "abc",
      [](const Chain &s) {
        Ring(s);
@@ -229,6 +243,19 @@ const Violation kViolations[] = {
            "QV_length(%p): the QV_prev links run in a cycle: %p leads back "
            "to %p",
            s['a'], s['b'], s['a']);
+     },
+     Without::kLoops, nullptr},
+    {"LengthSelfLink", "a",
+     [](const Chain &s) {
+       s.At('a')->link.QV_next = s['a'];
+       s.At('a')->link.QV_prev = s['a'];
+       kept = QV_length(s['a']);
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_length(%p): the walk along QV_prev meets %p, which is linked "
+           "to itself",
+           s['a'], s['a']);
      },
      Without::kLoops, nullptr},
     {"ContainsCycle", "abc x",
@@ -335,6 +362,20 @@ const Violation kViolations[] = {
            "QV_FOREACH_REVERSE(e, %p): the QV_prev links run in a cycle: %p "
            "leads back to %p",
            s['a'], s['a'], s['c']);
+     },
+     Without::kLoops, nullptr},
+    {"ForeachBodyMakesARing", "abc",
+     [](const Chain &s) {
+       Element *e = nullptr;
+       QV_FOREACH(e, s.At('a')) {
+         if (e->name == 'c') Ring(s);
+       }
+     },
+     [](const Chain &s) {
+       return Format(
+           "QV_FOREACH(e, %p): the QV_next links run in a cycle: %p leads "
+           "back to %p",
+           s['a'], s['c'], s['a']);
      },
      Without::kLoops, nullptr},
     {"ForeachBodyErasesItsElement", "abc",
