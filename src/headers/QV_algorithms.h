@@ -850,9 +850,10 @@ static inline void *QV_detail_last_of(const void *handle) {
  * @element: the loop variable; NULL once the loop has run to its end.
  * @handle: any element of the list, or NULL; evaluated once.
  *
+ * Links: as QV_FOREACH(), over QV_prev: an element the body links in
+ *   directly before @element is visited next.
  * Cost: one step per element from @handle on to the tail, then the loop
- *   over QV_prev; an element the body links in directly before @element
- *   is visited next.
+ *   over QV_prev.
  */
 #define QV_FOREACH_REVERSE(element, handle)                      \
   QV_DETAIL_LOOP("QV_FOREACH_REVERSE", #element, handle, 0)      \
