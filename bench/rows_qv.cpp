@@ -147,6 +147,128 @@ Row SumLoop(const char *who) {
           }};
 }
 
+// ---- The loop macros against the loops a person writes ----
+// Each macro and the loop it stands for, by hand over the same links, with
+// a body the compiler cannot see into (a call through a laundered pointer)
+// or one it must keep (a sum into a volatile): loop_call and loop_sum chain
+// each walk to the one before, loop_sum_apart starts each afresh.
+volatile long sink;
+
+template <bool kCall>
+inline void Body(Item *e, QV_visit_function visit, long *sum) {
+  if constexpr (kCall) {
+    visit(e, sum);
+  } else {
+    sink = sink + e->payload;
+  }
+}
+
+template <bool kCall>
+long Result(long sum) {
+  return kCall ? sum : sink;
+}
+
+template <bool kCall>
+long ForeachMacro(Item *h, QV_visit_function visit) {
+  long sum = 0;
+  Item *e = nullptr;
+  QV_FOREACH(e, h) { Body<kCall>(e, visit, &sum); }
+  return Result<kCall>(sum);
+}
+template <bool kCall>
+long ForeachHand(Item *h, QV_visit_function visit) {
+  long sum = 0;
+  for (Item *e = h; e != nullptr; e = static_cast<Item *>(e->link.QV_next))
+    Body<kCall>(e, visit, &sum);
+  return Result<kCall>(sum);
+}
+template <bool kCall>
+long ReverseMacro(Item *t, QV_visit_function visit) {
+  long sum = 0;
+  Item *e = nullptr;
+  QV_FOREACH_REVERSE(e, t) { Body<kCall>(e, visit, &sum); }
+  return Result<kCall>(sum);
+}
+template <bool kCall>
+long ReverseHand(Item *t, QV_visit_function visit) {
+  long sum = 0;
+  for (Item *e = t; e != nullptr; e = static_cast<Item *>(e->link.QV_prev))
+    Body<kCall>(e, visit, &sum);
+  return Result<kCall>(sum);
+}
+template <bool kCall>
+long SafeMacro(Item *h, QV_visit_function visit) {
+  long sum = 0;
+  Item *e = nullptr;
+  Item *n = nullptr;
+  QV_FOREACH_SAFE(e, n, h) { Body<kCall>(e, visit, &sum); }
+  return Result<kCall>(sum);
+}
+template <bool kCall>
+long SafeHand(Item *h, QV_visit_function visit) {
+  long sum = 0;
+  Item *n = nullptr;
+  for (Item *e = h; e && (n = static_cast<Item *>(e->link.QV_next), 1); e = n)
+    Body<kCall>(e, visit, &sum);
+  return Result<kCall>(sum);
+}
+template <bool kCall>
+long ReverseSafeMacro(Item *t, QV_visit_function visit) {
+  long sum = 0;
+  Item *e = nullptr;
+  Item *p = nullptr;
+  QV_FOREACH_REVERSE_SAFE(e, p, t) { Body<kCall>(e, visit, &sum); }
+  return Result<kCall>(sum);
+}
+template <bool kCall>
+long ReverseSafeHand(Item *t, QV_visit_function visit) {
+  long sum = 0;
+  Item *p = nullptr;
+  for (Item *e = t; e && (p = static_cast<Item *>(e->link.QV_prev), 1); e = p)
+    Body<kCall>(e, visit, &sum);
+  return Result<kCall>(sum);
+}
+
+template <long (*Walk)(Item *, QV_visit_function)>
+Row LoopRow(const char *operation, const char *who, bool reverse,
+            bool chained) {
+  return {
+      operation, who, [reverse, chained](size_t n, const std::string &layout) {
+        return Timed(
+            n, [l = List(n, layout), last = 0L, reverse, chained]() mutable {
+              QV_visit_function visit = AddPayload;
+              Launder(visit);
+              Item *start = reverse ? l->tail : l->head;
+              if (chained) {
+                start = After(start, last);
+              } else {
+                Launder(start);
+              }
+              last = Walk(start, visit);
+            });
+      }};
+}
+
+template <bool kCall>
+std::vector<Row> Loops(const char *operation, bool chained) {
+  return {
+      LoopRow<ForeachMacro<kCall>>(operation, "foreach", false, chained),
+      LoopRow<ForeachHand<kCall>>(operation, "foreach_hand", false, chained),
+      LoopRow<ReverseMacro<kCall>>(operation, "reverse", true, chained),
+      LoopRow<ReverseHand<kCall>>(operation, "reverse_hand", true, chained),
+      LoopRow<SafeMacro<kCall>>(operation, "safe", false, chained),
+      LoopRow<SafeHand<kCall>>(operation, "safe_hand", false, chained),
+      LoopRow<ReverseSafeMacro<kCall>>(operation, "reverse_safe", true,
+                                       chained),
+      LoopRow<ReverseSafeHand<kCall>>(operation, "reverse_safe_hand", true,
+                                      chained),
+  };
+}
+
+const Rows loop_call(Loops<true>("loop_call", true));
+const Rows loop_sum(Loops<false>("loop_sum", true));
+const Rows loop_sum_apart(Loops<false>("loop_sum_apart", false));
+
 const Rows questions({
     // The same contender on a second list: its ratio to the first is the
     // harness's own noise, the yardstick of how close a bound it can check.

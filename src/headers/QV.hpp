@@ -590,6 +590,17 @@ void free_all_and_dispose(T *handle, Disposer dispose) {
 
 // ---- Views: range-for from the head, or from the tail ----
 
+// A QV_CHECKED build checks the iterators' walk as QV_FOREACH_SAFE's
+// (QV_algorithms.h): it ends, and the element read ahead is still linked
+// when the walk goes on to it.
+#if defined(QV_CHECKED)
+#define QV_DETAIL_VIEW_ON(e)   \
+  detail::element_of<T, Link>( \
+      QV_detail_walk_on(&walk_, detail::address<Link>(e)))
+#else
+#define QV_DETAIL_VIEW_ON(e) (e)
+#endif
+
 /**
  * basic_iterator - a bidirectional iterator over one list.
  *
@@ -619,7 +630,7 @@ class basic_iterator {
   T *operator->() const { return cur_; }
 
   basic_iterator &operator++() {
-    cur_ = ahead_;
+    cur_ = QV_DETAIL_VIEW_ON(ahead_);
     ahead_ = step(cur_);
     return *this;
   }
@@ -656,12 +667,22 @@ class basic_iterator {
   }
 
  private:
+#if defined(QV_CHECKED)
+  QV_detail_walk walk_ = QV_detail_walk_of(
+      Forward ? "qv::elements" : "qv::reverse_elements", Forward ? 1 : 0);
+  T *step(T *e) {
+    return e == nullptr ? nullptr
+                        : detail::element_of<T, Link>(QV_detail_walk_step(
+                              &walk_, detail::address<Link>(e)));
+  }
+#else
   static T *step(T *e) {
     if (e == nullptr) {
       return nullptr;
     }
     return Forward ? detail::next<T, Link>(e) : detail::prev<T, Link>(e);
   }
+#endif
   static T *back(T *e) {
     return Forward ? detail::prev<T, Link>(e) : detail::next<T, Link>(e);
   }

@@ -1,6 +1,7 @@
 /* SPDX-License-Identifier: MIT */
 /*
- * QV_algorithms.h - sort, merge, reverse, splice and erase_if over qv lists.
+ * QV_algorithms.h - the header-only half: loops, readers, sorting, moving
+ * and releasing over qv lists.
  *
  * Header-only: every function here is static inline and compiles into the
  * caller. The shared object is not involved; its boundary stays the ten
@@ -97,7 +98,9 @@ static inline QV_operand *QV_detail_next(const QV_operand *element) {
   return (QV_operand *)element->QV_next;
 }
 
-static inline QV_operand *QV_detail_head(void *operand) {
+/* The head of a handle's list: where the functions and loops that walk a
+ * whole list start. */
+static inline QV_operand *QV_detail_head(const void *operand) {
   QV_operand *e = QV_detail_link(operand);
   if (e == NULL) {
     return NULL;
@@ -201,21 +204,600 @@ static inline QV_operand *QV_detail_turn(QV_operand *head) {
   }
 }
 
-/* ---- Loops ---- */
+/* ---- The checks of a QV_CHECKED build ---- */
 
-/* The first and last elements of a handle's list, and the next one of an
- * element that may be NULL: what the loops below start from and read. */
-static inline void *QV_detail_first_of(const void *handle) {
+/*
+ * Inline code cannot know which build of the library the program loads,
+ * so the program asks for these checks itself: defined before this header
+ * is included (-DQV_CHECKED), QV_CHECKED makes every function and loop
+ * here check what its contract requires before it writes, and stop at the
+ * first broken rule as the checked build of the library does, with one
+ * line on standard error ("libqv: QV_splice(...): ...") and abort().
+ * docs/CHECKED.md says what each checks, and at what cost. Without it each
+ * hook expands to nothing, and the object code is that of a header without
+ * this block (tests/checked/inline_unchanged.sh compares the two).
+ */
+#if defined(QV_CHECKED)
+#include <stdarg.h>
+#include <stdio.h>
+
+/* The call as the caller wrote it: its name, a loop's variables, up to
+ * three pointers and, for the callbacks, "..." (or "NULL" when the report
+ * is about one). */
+typedef struct {
+  const char *name;
+  const char *variables;
+  const void *argument[3];
+  int arguments;
+  const char *rest;
+} QV_detail_call;
+
+/* An address as the reports print it, NULL spelt out. */
+typedef struct {
+  char s[24];
+} QV_detail_text;
+
+static inline void QV_detail_name(QV_detail_text *text, const void *element) {
+  if (element == NULL) {
+    (void)snprintf(text->s, sizeof text->s, "NULL");
+  } else {
+    (void)snprintf(text->s, sizeof text->s, "%p",
+                   (void *)QV_detail_link(element));
+  }
+}
+
+#if defined(__GNUC__)
+__attribute__((__noreturn__, __format__(__printf__, 2, 3)))
+#endif
+static inline void
+QV_detail_fail(const QV_detail_call *call, const char *rule, ...) {
+  va_list list;
+  int i;
+  (void)fprintf(stderr, "libqv: %s(", call->name);
+  if (call->variables != NULL) {
+    (void)fprintf(stderr, "%s, ", call->variables);
+  }
+  for (i = 0; i < call->arguments; ++i) {
+    QV_detail_text text;
+    QV_detail_name(&text, call->argument[i]);
+    (void)fprintf(stderr, "%s%s", i == 0 ? "" : ", ", text.s);
+  }
+  if (call->rest != NULL) {
+    (void)fprintf(stderr, ", %s", call->rest);
+  }
+  (void)fputs("): ", stderr);
+  va_start(list, rule);
+  (void)vfprintf(stderr, rule, list);
+  va_end(list);
+  (void)fputs("\n", stderr);
+  (void)fflush(stderr);
+  abort();
+}
+
+static inline QV_operand *QV_detail_along(const QV_operand *e, int forward) {
+  return (QV_operand *)(forward ? e->QV_next : e->QV_prev);
+}
+
+static inline const char *QV_detail_link_name(int forward) {
+  return forward ? "QV_next" : "QV_prev";
+}
+
+/* Before the walk steps from @e to @to along one kind of link, @to must
+ * link back: so a walk that keeps going meets only sound links, and comes
+ * round again only on a ring. */
+static inline void QV_detail_agrees(const QV_detail_call *call,
+                                    const QV_operand *e, const QV_operand *to,
+                                    int forward) {
+  const QV_operand *back = QV_detail_along(to, !forward);
+  if (back != e) {
+    QV_detail_text back_text;
+    QV_detail_name(&back_text, back);
+    QV_detail_fail(
+        call, "the list is broken at %p: its %s %p has %s %s, not it",
+        (void *)QV_detail_link(e), QV_detail_link_name(forward),
+        (void *)QV_detail_link(to), QV_detail_link_name(!forward), back_text.s);
+  }
+}
+
+/* Brent's cycle finder beside a walk: a compare a step, no memory. */
+typedef struct {
+  const QV_operand *mark;
+  size_t power;
+  size_t steps;
+} QV_detail_brent;
+
+static inline QV_detail_brent QV_detail_brent_from(const QV_operand *start) {
+  QV_detail_brent b;
+  b.mark = start;
+  b.power = 1;
+  b.steps = 0;
+  return b;
+}
+
+/* Whether the walk, now at @e, has come back to the mark; moves the mark
+ * on otherwise. On a meeting, @steps is the length of the round. */
+static inline int QV_detail_brent_meets(QV_detail_brent *b,
+                                        const QV_operand *e) {
+  ++b->steps;
+  if (e == b->mark) {
+    return 1;
+  }
+  if (b->steps == b->power) {
+    b->mark = e;
+    b->power *= 2;
+    b->steps = 0;
+  }
+  return 0;
+}
+
+/* Links that agree and still come round again make a ring: named from the
+ * element met, as the checked library names one. */
+#if defined(__GNUC__)
+__attribute__((__noreturn__))
+#endif
+static inline void
+QV_detail_fail_cycle(const QV_detail_call *call, const QV_operand *met,
+                     int forward) {
+  const QV_operand *before = QV_detail_along(met, !forward);
+  if (before == met) {
+    QV_detail_fail(call,
+                   "the walk along %s meets %p, which is linked to itself",
+                   QV_detail_link_name(forward), (void *)QV_detail_link(met));
+  }
+  QV_detail_fail(call, "the %s links run in a cycle: %p leads back to %p",
+                 QV_detail_link_name(forward), (void *)QV_detail_link(before),
+                 (void *)QV_detail_link(met));
+}
+
+/*
+ * The walk a sound list allows, from @operand back to the head and on to
+ * the tail: every link it follows is linked back, and it ends (a ring,
+ * whose links all agree, is met on the way back). Stops at
+ * @stranger, when the walk meets it (an element that must not be on the
+ * list), with @why. Returns the head.
+ */
+static inline QV_operand *QV_detail_walk_list(const QV_detail_call *call,
+                                              const void *operand,
+                                              const void *stranger,
+                                              const char *why) {
+  QV_operand *e = QV_detail_link(operand);
+  QV_detail_brent b = QV_detail_brent_from(e);
+  QV_operand *head;
+  while (e->QV_prev != NULL) {
+    QV_operand *prev = QV_detail_along(e, 0);
+    QV_detail_agrees(call, e, prev, 0);
+    if (QV_detail_brent_meets(&b, prev)) {
+      QV_detail_fail_cycle(call, prev, 0);
+    }
+    e = prev;
+  }
+  /* From the head, links that agree cannot come round: the element a
+   * cycle entered would need two predecessors, and the head has none. */
+  head = e;
+  for (;;) {
+    QV_operand *next;
+    if (stranger != NULL && e == stranger) {
+      QV_detail_fail(call, "%s", why);
+    }
+    next = QV_detail_next(e);
+    if (next == NULL) {
+      return head;
+    }
+    QV_detail_agrees(call, e, next, 1);
+    e = next;
+  }
+}
+
+static inline QV_detail_call QV_detail_call_of(const char *name,
+                                               const void *argument_1,
+                                               const void *argument_2,
+                                               const void *argument_3,
+                                               int arguments, int functions) {
+  QV_detail_call call;
+  call.name = name;
+  call.variables = NULL;
+  call.argument[0] = argument_1;
+  call.argument[1] = argument_2;
+  call.argument[2] = argument_3;
+  call.arguments = arguments;
+  call.rest = functions ? "..." : NULL;
+  return call;
+}
+
+/* A callback the call would make, NULL. */
+static inline void QV_detail_require(QV_detail_call *call, int missing,
+                                     const char *what) {
+  if (missing) {
+    call->rest = "NULL";
+    QV_detail_fail(call, "%s", what);
+  }
+}
+
+/* The calls that read or write one whole list. */
+static inline void QV_detail_checked_list(const char *name,
+                                          const void *operand) {
+  QV_detail_call call = QV_detail_call_of(name, operand, NULL, NULL, 1, 0);
+  if (operand != NULL) {
+    (void)QV_detail_walk_list(&call, operand, NULL, "");
+  }
+}
+#define QV_detail_checked_length(o) QV_detail_checked_list("QV_length", o)
+#define QV_detail_checked_reverse(o) QV_detail_checked_list("QV_reverse", o)
+
+static inline void QV_detail_checked_contains(const void *operand,
+                                              const void *element) {
+  QV_detail_call call =
+      QV_detail_call_of("QV_contains", operand, element, NULL, 2, 0);
+  if (operand != NULL) {
+    (void)QV_detail_walk_list(&call, operand, NULL, "");
+  }
+}
+
+/* The calls that take a list, a context and up to two callbacks: the ones
+ * they call on a list of @needs elements or more must not be NULL. */
+static inline void QV_detail_checked_calling(
+    const char *name, const void *operand, const void *user_pointer, int needs,
+    int first_missing, const char *first_what, int second_missing,
+    const char *second_what) {
+  QV_detail_call call =
+      QV_detail_call_of(name, operand, user_pointer, NULL, 2, 1);
+  QV_operand *head;
+  if (operand == NULL) {
+    return;
+  }
+  head = QV_detail_walk_list(&call, operand, NULL, "");
+  if (needs == 1 || head->QV_next != NULL) {
+    QV_detail_require(&call, first_missing, first_what);
+    QV_detail_require(&call, second_missing, second_what);
+  }
+}
+#define QV_DETAIL_COMPARE_NULL(size) \
+  "the compare function is NULL and the list has " size
+#define QV_detail_checked_sort(o, u, c)                                        \
+  QV_detail_checked_calling("QV_sort", (o), (u), 2, (c) == NULL,               \
+                            QV_DETAIL_COMPARE_NULL("two elements or more"), 0, \
+                            NULL)
+#define QV_detail_checked_unique(o, u, c)                                      \
+  QV_detail_checked_calling("QV_unique", (o), (u), 2, (c) == NULL,             \
+                            QV_DETAIL_COMPARE_NULL("two elements or more"), 0, \
+                            NULL)
+#define QV_detail_checked_unique_full(o, u, c, d)                  \
+  QV_detail_checked_calling(                                       \
+      "QV_unique_full", (o), (u), 2, (c) == NULL,                  \
+      QV_DETAIL_COMPARE_NULL("two elements or more"), (d) == NULL, \
+      "the dispose function is NULL and the list has two elements or more")
+#define QV_detail_checked_erase_if(o, u, p)                                    \
+  QV_detail_checked_calling("QV_erase_if", (o), (u), 1, (p) == NULL,           \
+                            "the predicate is NULL and the list is not empty", \
+                            0, NULL)
+#define QV_detail_checked_erase_if_full(o, u, p, d)                   \
+  QV_detail_checked_calling(                                          \
+      "QV_erase_if_full", (o), (u), 1, (p) == NULL,                   \
+      "the predicate is NULL and the list is not empty", (d) == NULL, \
+      "the dispose function is NULL and the list is not empty")
+#define QV_detail_checked_free_full(o, u, d)    \
+  QV_detail_checked_calling(                    \
+      "QV_free_full", (o), (u), 1, (d) == NULL, \
+      "the dispose function is NULL and the list is not empty", 0, NULL)
+
+static inline void QV_detail_checked_merge(const void *first_list,
+                                           const void *second_list,
+                                           const void *user_pointer,
+                                           QV_compare_function compare) {
+  QV_detail_call call = QV_detail_call_of("QV_merge", first_list, second_list,
+                                          user_pointer, 3, 1);
+  QV_operand *a;
+  QV_operand *b;
+  if (first_list == NULL || second_list == NULL) {
+    return;
+  }
+  a = QV_detail_walk_list(&call, first_list, NULL, "");
+  b = QV_detail_walk_list(&call, second_list, NULL, "");
+  if (a == b) {
+    QV_detail_fail(&call,
+                   "both handles are on one list, whose head is %p: merge "
+                   "two distinct lists",
+                   (void *)a);
+  }
+  QV_detail_require(&call, compare == NULL,
+                    "the compare function is NULL and both lists are not "
+                    "empty");
+}
+
+/* One word of this process's memory as the kernel reads it, which reports
+ * memory no longer mapped instead of faulting: for the links of an element
+ * that the contract says may hold anything. */
+typedef struct {
+  void *base;
+  size_t length;
+} QV_detail_iovec;
+#if defined(__linux__) && defined(__GNUC__)
+long QV_detail_process_vm_readv(
+    int pid, const QV_detail_iovec *local, unsigned long local_count,
+    const QV_detail_iovec *remote, unsigned long remote_count,
+    unsigned long flags) __asm__("process_vm_readv");
+int QV_detail_getpid(void) __asm__("getpid");
+#endif
+
+static inline int QV_detail_read_word(const void *address, void **value) {
+#if defined(__linux__) && defined(__GNUC__)
+  QV_detail_iovec local;
+  QV_detail_iovec remote;
+  local.base = (void *)value;
+  local.length = sizeof *value;
+  remote.base = (void *)QV_detail_link(address);
+  remote.length = sizeof *value;
+  return QV_detail_process_vm_readv(QV_detail_getpid(), &local, 1, &remote, 1,
+                                    0) == (long)sizeof *value;
+#else
+  (void)address;
+  (void)value;
+  return 0;
+#endif
+}
+
+/* Whether the element that @newcomer's link names links back to it: then
+ * it is still on a list. The link's memory is read through the kernel. */
+static inline void QV_detail_not_linked(const QV_detail_call *call,
+                                        const QV_operand *newcomer,
+                                        int forward) {
+  const QV_operand *neighbour = QV_detail_along(newcomer, forward);
+  void *back = NULL;
+  const char *word;
+  if (neighbour == NULL || neighbour == newcomer) {
+    return;
+  }
+  word = (const char *)neighbour + (forward ? offsetof(QV_operand, QV_prev)
+                                            : offsetof(QV_operand, QV_next));
+  if (QV_detail_read_word(word, &back) && back == newcomer) {
+    QV_detail_fail(call,
+                   "the insertee is still on a list, where %p links to it as "
+                   "its %s: take it off that list (QV_drop) first",
+                   (void *)QV_detail_link(neighbour),
+                   QV_detail_link_name(!forward));
+  }
+}
+
+static inline void QV_detail_checked_insert_sorted(
+    const void *operand, const void *insertee, const void *user_pointer,
+    QV_compare_function compare) {
+  QV_detail_call call = QV_detail_call_of("QV_insert_sorted", operand, insertee,
+                                          user_pointer, 3, 1);
+  const QV_operand *x = QV_detail_link(insertee);
+  if (x == NULL) {
+    return;
+  }
+  if (operand != NULL) {
+    (void)QV_detail_walk_list(&call, operand, insertee,
+                              "the insertee is on the list already: take it "
+                              "out (QV_drop) before inserting it");
+    QV_detail_require(&call, compare == NULL,
+                      "the compare function is NULL and the list is not "
+                      "empty");
+  }
+  QV_detail_not_linked(&call, x, 0);
+  QV_detail_not_linked(&call, x, 1);
+}
+
+/* An element's neighbour on one side, if it has one, links back to it. */
+static inline void QV_detail_linked_on(const QV_detail_call *call,
+                                       const void *element, int forward) {
+  const QV_operand *e = (const QV_operand *)element;
+  if (QV_detail_along(e, forward) != NULL) {
+    QV_detail_agrees(call, e, QV_detail_along(e, forward), forward);
+  }
+}
+
+/* Both of the element's neighbours link back to it: a stale link would
+ * otherwise be followed and written through. */
+static inline void QV_detail_checked_detach(const void *operand) {
+  QV_detail_call call =
+      QV_detail_call_of("QV_detach", operand, NULL, NULL, 1, 0);
+  if (operand == NULL) {
+    return;
+  }
+  QV_detail_linked_on(&call, operand, 0);
+  QV_detail_linked_on(&call, operand, 1);
+}
+
+static inline void QV_detail_checked_splice(const void *operand,
+                                            const void *first,
+                                            const void *last) {
+  QV_detail_call call =
+      QV_detail_call_of("QV_splice", operand, first, last, 3, 0);
+  QV_operand *e = QV_detail_link(first);
+  QV_detail_brent b = QV_detail_brent_from(e);
+  if (first == NULL || last == NULL) {
+    return;
+  }
+  QV_detail_linked_on(&call, e, 0);
+  /* The run, from @first on to @last: it must get there, on links that
+   * agree, without passing @operand. */
+  for (;;) {
+    QV_operand *next;
+    if (e == operand) {
+      QV_detail_fail(&call,
+                     "the operand is on the run it would move: move the run "
+                     "in after an element outside it");
+    }
+    if (e == last) {
+      break;
+    }
+    next = QV_detail_next(e);
+    if (next == NULL) {
+      QV_detail_fail(&call,
+                     "the last element is not on the way along QV_next from "
+                     "the first: they are on two lists, or the last comes "
+                     "first");
+    }
+    QV_detail_agrees(&call, e, next, 1);
+    if (QV_detail_brent_meets(&b, next)) {
+      QV_detail_fail_cycle(&call, next, 1);
+    }
+    e = next;
+  }
+  QV_detail_linked_on(&call, e, 1);
+  if (operand != NULL) {
+    QV_detail_linked_on(&call, operand, 1);
+  }
+}
+
+/*
+ * The state of a checked loop: its call, the element it reads ahead of
+ * (the _SAFE forms) and the cycle finder. A body may link an element met
+ * before in again ahead of the walk, so an element met twice is a cycle
+ * only once as many links from it as the walk took to meet it again lead
+ * back to it; each such look follows at most as many links as the walk
+ * took since the last, so the loop stays linear.
+ */
+typedef struct {
+  QV_detail_call call;
+  QV_detail_brent brent;
+  QV_operand *start;
+  const QV_operand *at;
+  int forward;
+  int once;
+} QV_detail_walk;
+
+static inline QV_detail_walk QV_detail_walk_begin(const char *name,
+                                                  const char *variables,
+                                                  const void *handle,
+                                                  int forward) {
+  QV_detail_walk w;
   QV_operand *e = QV_detail_link(handle);
+  w.call = QV_detail_call_of(name, handle, NULL, NULL, 1, 0);
+  w.call.variables = variables;
+  w.forward = forward;
+  w.once = 1;
+  w.at = NULL;
+  if (e != NULL) {
+    QV_detail_brent b = QV_detail_brent_from(e);
+    while (QV_detail_along(e, !forward) != NULL) {
+      QV_operand *to = QV_detail_along(e, !forward);
+      QV_detail_agrees(&w.call, e, to, !forward);
+      if (QV_detail_brent_meets(&b, to)) {
+        QV_detail_fail_cycle(&w.call, to, !forward);
+      }
+      e = to;
+    }
+  }
+  w.start = e;
+  w.brent = QV_detail_brent_from(e);
+  return w;
+}
+
+/* The same for an iterator, which walks from wherever it is made. */
+static inline QV_detail_walk QV_detail_walk_of(const char *name, int forward) {
+  QV_detail_walk w;
+  w.call = QV_detail_call_of(name, NULL, NULL, NULL, 0, 0);
+  w.brent = QV_detail_brent_from(NULL);
+  w.start = NULL;
+  w.at = NULL;
+  w.forward = forward;
+  w.once = 1;
+  return w;
+}
+
+static inline int QV_detail_comes_back(const QV_operand *e, int forward,
+                                       size_t length) {
+  const QV_operand *cur = e;
+  size_t i;
+  for (i = 0; i < length && cur != NULL; ++i) {
+    cur = QV_detail_along(cur, forward);
+    if (cur == e) {
+      return 1;
+    }
+  }
+  return 0;
+}
+
+/* The step from @element, which must still be on the list. */
+static inline void *QV_detail_walk_step(QV_detail_walk *w,
+                                        const void *element) {
+  const QV_operand *e = (const QV_operand *)element;
+  QV_operand *to = QV_detail_along(e, w->forward);
+  w->at = e;
+  if (w->start == NULL) { /* an iterator's first step */
+    w->start = QV_detail_link(e);
+  }
+  if (to == NULL) {
+    return NULL;
+  }
+  if (QV_detail_along(to, !w->forward) != e) {
+    QV_detail_text back;
+    if (to == w->start) { /* round to where the loop began */
+      QV_detail_fail(&w->call,
+                     "the %s links run in a cycle: %p leads back to %p",
+                     QV_detail_link_name(w->forward), (void *)QV_detail_link(e),
+                     (void *)to);
+    }
+    QV_detail_name(&back, QV_detail_along(to, !w->forward));
+    QV_detail_fail(
+        &w->call,
+        "the loop goes on from %p to its %s %p, whose %s is %s, not it: the "
+        "body took %p out (the _SAFE forms allow that), or a link is broken",
+        (void *)QV_detail_link(e), QV_detail_link_name(w->forward), (void *)to,
+        QV_detail_link_name(!w->forward), back.s, (void *)QV_detail_link(e));
+  }
+  if (QV_detail_brent_meets(&w->brent, to)) {
+    if (QV_detail_comes_back(to, w->forward, w->brent.steps)) {
+      QV_detail_fail_cycle(&w->call, to, w->forward);
+    }
+    w->brent.mark = to; /* met again, not a cycle */
+    w->brent.steps = 0;
+  }
+  return to;
+}
+
+/* The _SAFE forms go on to @ahead, read before the body: it must still be
+ * on the list. */
+static inline void *QV_detail_walk_on(QV_detail_walk *w, const void *ahead) {
+  const QV_operand *e = (const QV_operand *)ahead;
+  const QV_operand *back;
   if (e == NULL) {
     return NULL;
   }
-  while (e->QV_prev != NULL) {
-    e = (QV_operand *)e->QV_prev;
+  back = QV_detail_along(e, !w->forward);
+  if (back != NULL && QV_detail_along(back, w->forward) != e) {
+    QV_detail_text other;
+    QV_detail_name(&other, QV_detail_along(back, w->forward));
+    QV_detail_fail(
+        &w->call,
+        "the loop goes on to %p, read as the %s of %p before the "
+        "body, but its %s %p has %s %s, not it: the body took it "
+        "out, or a link is broken",
+        (void *)QV_detail_link(e), QV_detail_link_name(w->forward),
+        (void *)QV_detail_link(w->at), QV_detail_link_name(!w->forward),
+        (void *)QV_detail_link(back), QV_detail_link_name(w->forward), other.s);
   }
-  return e;
+  return QV_detail_link(e);
 }
 
+#define QV_DETAIL_CHECKED(call) QV_detail_checked_##call
+#define QV_DETAIL_CAT2(a, b) a##b
+#define QV_DETAIL_CAT(a, b) QV_DETAIL_CAT2(a, b)
+#define QV_DETAIL_W QV_DETAIL_CAT(QV_detail_walk_, __LINE__)
+#define QV_DETAIL_LOOP(name, variables, handle, forward)           \
+  for (QV_detail_walk QV_DETAIL_W =                                \
+           QV_detail_walk_begin(name, variables, handle, forward); \
+       QV_DETAIL_W.once; QV_DETAIL_W.once = 0)
+#define QV_DETAIL_START(end, handle) QV_DETAIL_W.start
+#define QV_DETAIL_STEP(element, link) QV_detail_walk_step(&QV_DETAIL_W, element)
+#define QV_DETAIL_AHEAD(element, link) \
+  QV_detail_walk_step(&QV_DETAIL_W, element)
+#define QV_DETAIL_ON(element) QV_detail_walk_on(&QV_DETAIL_W, element)
+#else
+#define QV_DETAIL_CHECKED(call)
+#define QV_DETAIL_LOOP(name, variables, handle, forward)
+#define QV_DETAIL_START(end, handle) QV_detail_##end(handle)
+#define QV_DETAIL_STEP(element, link) QV_detail_link(element)->link
+#define QV_DETAIL_AHEAD(element, link) QV_detail_link(element)->link
+#define QV_DETAIL_ON(element) (element)
+#endif
+
+/* ---- Loops ---- */
+
+/* The tail of a handle's list: where the reverse loops start. */
 static inline void *QV_detail_last_of(const void *handle) {
   QV_operand *e = QV_detail_link(handle);
   if (e == NULL) {
@@ -227,20 +809,12 @@ static inline void *QV_detail_last_of(const void *handle) {
   return e;
 }
 
-static inline void *QV_detail_next_of(const void *element) {
-  return element == NULL ? NULL : ((const QV_operand *)element)->QV_next;
-}
-
-static inline void *QV_detail_prev_of(const void *element) {
-  return element == NULL ? NULL : ((const QV_operand *)element)->QV_prev;
-}
-
 /* Stores a link in the caller's element variable, of any element type: C
  * converts from void * by itself, C++ through a function template below. */
 #ifdef __cplusplus
 #define QV_DETAIL_SET(variable, value) QV_detail_set((variable), (value))
 #else
-#define QV_DETAIL_SET(variable, value) ((variable) = (value))
+#define QV_DETAIL_SET(variable, value) ((variable) = (void *)(value))
 #endif
 
 /**
@@ -251,117 +825,91 @@ static inline void *QV_detail_prev_of(const void *element) {
  *   once, before the first element.
  *
  * Links: none are written. @element's QV_next is read after the body, so
- *   the body must not drop or erase @element (see QV_FOREACH_SAFE()); an
- *   element it links in directly after @element is visited next.
+ *   the body must not drop or erase @element (the _SAFE forms below may);
+ *   an element it links in directly after @element is visited next.
  * NULL: a NULL @handle runs the body no time.
  * Cost: one step per element from @handle back to the head, then the loop
- *   a person would write over QV_next: bench/instruction_gate.sh holds its
- *   instructions per element to the hand-written loop's.
- *
- * Example:
- *	struct task *t;
- *	int sum = 0;
- *	a->priority = 1;
- *	b->priority = 2;
- *	c->priority = 3;
- *	QV_FOREACH(t, b) {	// a, b, c
- *		sum += t->priority;
- *	}
- *	assert(sum == 6 && t == NULL);
- */
-#define QV_FOREACH(element, handle)                                           \
-  for (QV_DETAIL_SET(element, QV_detail_first_of(handle)); (element) != NULL; \
-       QV_DETAIL_SET(element, QV_detail_link(element)->QV_next))
-
-/**
- * QV_FOREACH_REVERSE() - a loop over a list, tail to head.
- * @element: the loop variable, as for QV_FOREACH().
- * @handle: any element of the list, or NULL; evaluated once.
- *
- * Links: none are written. @element's QV_prev is read after the body, so
- *   the body must not drop or erase @element (see
- *   QV_FOREACH_REVERSE_SAFE()); an element it links in directly before
- *   @element is visited next.
- * NULL: a NULL @handle runs the body no time.
- * Cost: one step per element from @handle on to the tail, then the loop
- *   over QV_prev, as QV_FOREACH()'s.
- *
- * Example:
- *	struct task *t;
- *	int last = -1;
- *	a->id = 1;
- *	b->id = 2;
- *	c->id = 3;
- *	QV_FOREACH_REVERSE(t, a) {	// a, b, c
- *		last = t->id;
- *	}
- *	assert(last == 1);
- */
-#define QV_FOREACH_REVERSE(element, handle)                                  \
-  for (QV_DETAIL_SET(element, QV_detail_last_of(handle)); (element) != NULL; \
-       QV_DETAIL_SET(element, QV_detail_link(element)->QV_prev))
-
-/**
- * QV_FOREACH_SAFE() - a loop over a list, head to tail, that may take
- *   out the element it is at.
- * @element: the loop variable, as for QV_FOREACH().
- * @next: a second variable of @element's type, declared by the caller: the
- *   element after @element, read before the body runs.
- * @handle: any element of the list, or NULL; evaluated once.
- *
- * Links: none are written by the loop. The body may drop, erase or move
- *   @element, and may link elements in anywhere but between @element and
- *   @next: the loop goes on from @next, so an element linked in directly
- *   after @element is not visited, and one linked in after @next is. The
- *   body must not take out @next (or, if it does, must set @next to the
- *   element to go on from).
- * NULL: a NULL @handle runs the body no time.
- * Cost: one step per element from @handle back to the head, then the loop
- *   over QV_next that reads ahead, as a person would write it.
+ *   a person would write, for (e = head; e != NULL; e = e->QV_next):
+ *   bench/instruction_gate.sh holds its instructions per element to that
+ *   loop's, and the benchmark's loop rows its time.
  *
  * Example:
  *	struct task *t;
  *	struct task *next;
+ *	int sum = 0;
+ *	a->priority = 1;
  *	b->priority = -1;
+ *	c->priority = 3;
  *	QV_FOREACH_SAFE(t, next, c) {	// a, b, c  ->  a, c
  *		if (t->priority < 0) {
  *			QV_erase(t);
  *		}
  *	}
+ *	QV_FOREACH(t, c) {
+ *		sum += t->priority;
+ *	}
+ *	assert(sum == 4 && t == NULL);
  */
-#define QV_FOREACH_SAFE(element, next, handle)             \
-  for (QV_DETAIL_SET(element, QV_detail_first_of(handle)), \
-       QV_DETAIL_SET(next, QV_detail_next_of(element));    \
-       (element) != NULL; QV_DETAIL_SET(element, next),    \
-                          QV_DETAIL_SET(next, QV_detail_next_of(element)))
+#define QV_FOREACH(element, handle)                           \
+  QV_DETAIL_LOOP("QV_FOREACH", #element, handle, 1)           \
+  for (QV_DETAIL_SET(element, QV_DETAIL_START(head, handle)); \
+       (element) != NULL;                                     \
+       QV_DETAIL_SET(element, QV_DETAIL_STEP(element, QV_next)))
 
 /**
- * QV_FOREACH_REVERSE_SAFE() - a loop over a list, tail to head, that may
- *   take out the element it is at.
- * @element: the loop variable, as for QV_FOREACH().
- * @previous: a second variable of @element's type: the element before
- *   @element, read before the body runs.
+ * QV_FOREACH_REVERSE() - as QV_FOREACH(), tail to head.
+ * @element: the loop variable; NULL once the loop has run to its end.
  * @handle: any element of the list, or NULL; evaluated once.
  *
- * Links: none are written by the loop. As for QV_FOREACH_SAFE(), in the
- *   other direction: the body may take out @element, not @previous; an
- *   element linked in directly before @element is not visited.
- * NULL: a NULL @handle runs the body no time.
+ * Links: as QV_FOREACH(), over QV_prev: an element the body links in
+ *   directly before @element is visited next.
  * Cost: one step per element from @handle on to the tail, then the loop
- *   over QV_prev that reads ahead.
- *
- * Example:
- *	struct task *t;
- *	struct task *previous;
- *	QV_FOREACH_REVERSE_SAFE(t, previous, a) {	// a, b, c  ->  nothing
- *		QV_erase(t);
- *	}
+ *   over QV_prev.
  */
-#define QV_FOREACH_REVERSE_SAFE(element, previous, handle)  \
-  for (QV_DETAIL_SET(element, QV_detail_last_of(handle)),   \
-       QV_DETAIL_SET(previous, QV_detail_prev_of(element)); \
-       (element) != NULL; QV_DETAIL_SET(element, previous), \
-                          QV_DETAIL_SET(previous, QV_detail_prev_of(element)))
+#define QV_FOREACH_REVERSE(element, handle)                      \
+  QV_DETAIL_LOOP("QV_FOREACH_REVERSE", #element, handle, 0)      \
+  for (QV_DETAIL_SET(element, QV_DETAIL_START(last_of, handle)); \
+       (element) != NULL;                                        \
+       QV_DETAIL_SET(element, QV_DETAIL_STEP(element, QV_prev)))
+
+/**
+ * QV_FOREACH_SAFE() - as QV_FOREACH(), reading the next element before
+ *   the body, so that the body may take out the element it is at.
+ * @element: the loop variable; NULL once the loop has run to its end.
+ * @next: a second variable of @element's type: @element's QV_next, read
+ *   before the body runs.
+ * @handle: any element of the list, or NULL; evaluated once.
+ *
+ * Links: the body may drop, erase or move @element, and link elements in
+ *   anywhere but between @element and @next, where they are not visited;
+ *   it must not take out @next (or must set @next to go on from).
+ * Cost: as QV_FOREACH(): the loop is
+ *   for (e = head, next = NULL; e != NULL && (next = e->QV_next, 1);
+ *        e = next), so @next too is NULL once it has run to its end.
+ */
+#define QV_FOREACH_SAFE(element, next, handle)                      \
+  QV_DETAIL_LOOP("QV_FOREACH_SAFE", #element ", " #next, handle, 1) \
+  for (QV_DETAIL_SET(element, QV_DETAIL_START(head, handle)),       \
+       QV_DETAIL_SET(next, NULL);                                   \
+       (element) != NULL &&                                         \
+       (QV_DETAIL_SET(next, QV_DETAIL_AHEAD(element, QV_next)), 1); \
+       QV_DETAIL_SET(element, QV_DETAIL_ON(next)))
+
+/**
+ * QV_FOREACH_REVERSE_SAFE() - as QV_FOREACH_SAFE(), tail to head.
+ * @element: the loop variable; NULL once the loop has run to its end.
+ * @previous: a second variable of @element's type: @element's QV_prev,
+ *   read before the body runs; the body must not take it out.
+ * @handle: any element of the list, or NULL; evaluated once.
+ */
+#define QV_FOREACH_REVERSE_SAFE(element, previous, handle)                   \
+  QV_DETAIL_LOOP("QV_FOREACH_REVERSE_SAFE", #element ", " #previous, handle, \
+                 0)                                                          \
+  for (QV_DETAIL_SET(element, QV_DETAIL_START(last_of, handle)),             \
+       QV_DETAIL_SET(previous, NULL);                                        \
+       (element) != NULL &&                                                  \
+       (QV_DETAIL_SET(previous, QV_DETAIL_AHEAD(element, QV_prev)), 1);      \
+       QV_DETAIL_SET(element, QV_DETAIL_ON(previous)))
 
 /* ---- Reading a list ---- */
 
@@ -380,6 +928,7 @@ static inline void *QV_detail_prev_of(const void *element) {
  *	assert(QV_length(NULL) == 0);
  */
 static inline size_t QV_length(const void *operand) {
+  QV_DETAIL_CHECKED(length(operand));
   const QV_operand *start = (const QV_operand *)operand;
   const QV_operand *e;
   size_t n = 0;
@@ -415,6 +964,7 @@ static inline size_t QV_length(const void *operand) {
  *	free(b);
  */
 static inline int32_t QV_contains(const void *operand, const void *element) {
+  QV_DETAIL_CHECKED(contains(operand, element));
   const QV_operand *e;
   if (operand == NULL || element == NULL) {
     return 0;
@@ -476,9 +1026,7 @@ static inline int QV_detail_check(const void *operand) {
   if (QV_detail_loops(start, 0)) {
     return QV_DETAIL_CYCLE;
   }
-  for (head = start; head->QV_prev != NULL;
-       head = (const QV_operand *)head->QV_prev) {
-  }
+  head = QV_detail_head(start);
   if (QV_detail_loops(head, 1)) {
     return QV_DETAIL_CYCLE;
   }
@@ -504,7 +1052,7 @@ static inline int QV_detail_check(const void *operand) {
  * Cost: O(N): a cycle finder along QV_prev from @operand and along QV_next
  *   from the head, then one walk head to tail, so it ends on any shape, a
  *   cycle of any length in either direction included
- *   (tests/check_test.cpp holds it to every broken shape of up to six
+ *   (tests/c/loops_test.c holds it to every broken shape of up to six
  *   elements, from every element). Never allocates.
  * Return: 0 when the whole list is sound: every QV_next and QV_prev pair
  *   agrees, both ends are NULL, no cycle either way, and @operand is on
@@ -982,6 +1530,7 @@ QV_detail_sort_merge_blocks(QV_operand *first, size_t blocks, size_t count,
  */
 QV_DETAIL_INLINE void *QV_sort(void *operand, void *user_pointer,
                                QV_compare_function compare) {
+  QV_DETAIL_CHECKED(sort(operand, user_pointer, compare));
   QV_operand *head = QV_detail_head(operand);
   QV_operand *sorted;
   QV_detail_sort_run run;
@@ -1055,6 +1604,7 @@ QV_DETAIL_INLINE void *QV_sort(void *operand, void *user_pointer,
 QV_DETAIL_INLINE void *QV_merge(void *first_list, void *second_list,
                                 void *user_pointer,
                                 QV_compare_function compare) {
+  QV_DETAIL_CHECKED(merge(first_list, second_list, user_pointer, compare));
   QV_operand *a = QV_detail_head(first_list);
   QV_operand *b = QV_detail_head(second_list);
   if (a == NULL) {
@@ -1109,6 +1659,7 @@ QV_DETAIL_INLINE void *QV_merge(void *first_list, void *second_list,
 QV_DETAIL_INLINE void *QV_insert_sorted(void *operand, void *insertee,
                                         void *user_pointer,
                                         QV_compare_function compare) {
+  QV_DETAIL_CHECKED(insert_sorted(operand, insertee, user_pointer, compare));
   QV_operand *x = QV_detail_link(insertee);
   QV_operand *head = QV_detail_head(operand);
   QV_operand *before = NULL;
@@ -1151,6 +1702,7 @@ QV_DETAIL_INLINE void *QV_insert_sorted(void *operand, void *insertee,
  *	assert(head == c);
  */
 static inline void *QV_reverse(void *operand) {
+  QV_DETAIL_CHECKED(reverse(operand));
   QV_operand *head = QV_detail_head(operand);
   return head == NULL ? NULL : QV_detail_turn(head);
 }
@@ -1181,6 +1733,7 @@ static inline void *QV_reverse(void *operand) {
  *	QV_splice(d, b, c);	// a, b, c, d  ->  a, d, b, c
  */
 static inline void QV_splice(void *operand, void *first, void *last) {
+  QV_DETAIL_CHECKED(splice(operand, first, last));
   QV_operand *at = QV_detail_link(operand);
   QV_operand *f = QV_detail_link(first);
   QV_operand *l = QV_detail_link(last);
@@ -1231,6 +1784,7 @@ static inline void QV_splice(void *operand, void *first, void *last) {
  *	QV_prepend(QV_detach(c), c);	// a, b, c  ->  c, a, b
  */
 static inline void *QV_detach(void *operand) {
+  QV_DETAIL_CHECKED(detach(operand));
   QV_operand *e = QV_detail_link(operand);
   QV_operand *prev;
   QV_operand *next;
@@ -1329,6 +1883,7 @@ static inline void *QV_detail_element_of(const void *link, size_t offset) {
 QV_DETAIL_INLINE void *QV_erase_if_full(void *operand, void *user_pointer,
                                         QV_predicate_function predicate,
                                         QV_dispose_function dispose) {
+  QV_DETAIL_CHECKED(erase_if_full(operand, user_pointer, predicate, dispose));
   QV_operand *head = QV_detail_head(operand);
   QV_operand *e = head;
   while (e != NULL) {
@@ -1373,6 +1928,7 @@ static inline void QV_detail_free(void *element, void *user_pointer) {
  */
 QV_DETAIL_INLINE void *QV_erase_if(void *operand, void *user_pointer,
                                    QV_predicate_function predicate) {
+  QV_DETAIL_CHECKED(erase_if(operand, user_pointer, predicate));
   return QV_erase_if_full(operand, user_pointer, predicate, QV_detail_free);
 }
 
@@ -1412,6 +1968,7 @@ QV_DETAIL_INLINE void *QV_erase_if(void *operand, void *user_pointer,
 QV_DETAIL_INLINE void *QV_unique_full(void *operand, void *user_pointer,
                                       QV_compare_function compare,
                                       QV_dispose_function dispose) {
+  QV_DETAIL_CHECKED(unique_full(operand, user_pointer, compare, dispose));
   QV_operand *head = QV_detail_head(operand);
   QV_operand *kept = head;
   QV_operand *e = head == NULL ? NULL : QV_detail_next(head);
@@ -1443,6 +2000,7 @@ QV_DETAIL_INLINE void *QV_unique_full(void *operand, void *user_pointer,
  */
 QV_DETAIL_INLINE void *QV_unique(void *operand, void *user_pointer,
                                  QV_compare_function compare) {
+  QV_DETAIL_CHECKED(unique(operand, user_pointer, compare));
   return QV_unique_full(operand, user_pointer, compare, QV_detail_free);
 }
 
@@ -1468,6 +2026,7 @@ QV_DETAIL_INLINE void *QV_unique(void *operand, void *user_pointer,
  */
 QV_DETAIL_INLINE void QV_free_full(void *operand, void *user_pointer,
                                    QV_dispose_function dispose) {
+  QV_DETAIL_CHECKED(free_full(operand, user_pointer, dispose));
   QV_operand *e = QV_detail_head(operand);
   while (e != NULL) {
     QV_operand *next = QV_detail_next(e);
