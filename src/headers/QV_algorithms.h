@@ -581,6 +581,109 @@ typedef struct {
   size_t count;
 } QV_detail_sort_run;
 
+/* Joins @a and @b, long runs linked both ways, when they do not overlap,
+ * for one or two comparisons; returns whether it did. */
+QV_DETAIL_INLINE int QV_detail_sort_join(QV_detail_sort_run a,
+                                         QV_detail_sort_run b,
+                                         QV_detail_sort_run *m,
+                                         void *user_pointer,
+                                         QV_compare_function compare) {
+  QV_detail_sort_run first;
+  QV_detail_sort_run second;
+  if (compare(a.tail, b.head, user_pointer) <= 0) {
+    first = a;
+    second = b;
+  } else if (compare(a.head, b.tail, user_pointer) > 0) {
+    first = b;
+    second = a;
+  } else {
+    return 0;
+  }
+  first.tail->QV_next = second.head;
+  second.head->QV_prev = first.tail;
+  m->head = first.head;
+  m->tail = second.tail;
+  return 1;
+}
+
+/* The front's step: takes the first of what is left of the runs at @a and
+ * @b (on ties @a's; a run is spent when its pointer is NULL) and links it
+ * on after @*front, the last it placed, or stores it in @head. */
+QV_DETAIL_INLINE void QV_detail_place_first(QV_operand **a, QV_operand **b,
+                                            QV_operand **front,
+                                            QV_operand **head,
+                                            void *user_pointer,
+                                            QV_compare_function compare) {
+  QV_operand *taken;
+  /* Branches, not a pointer to the run, keep the runs in registers. */
+  if (*b == NULL || (*a != NULL && compare(*a, *b, user_pointer) <= 0)) {
+    taken = *a;
+    /* Not NULL: the quotas of the two ends never spend both runs. */
+    /* NOLINTNEXTLINE(clang-analyzer-core.NullDereference) */
+    *a = QV_detail_next(taken);
+  } else {
+    taken = *b;
+    *b = QV_detail_next(taken);
+  }
+  if (*front == NULL) {
+    *head = taken;
+  } else {
+    (*front)->QV_next = taken;
+  }
+  taken->QV_prev = *front;
+  *front = taken;
+}
+
+/* The back's step: takes the last of what is left of the runs that end at
+ * @a_tail and @b_tail (on ties @b's), by QV_prev, and links it in before
+ * @*back, the first it placed, or stores it in @tail. Returns whether it
+ * was @a's. */
+QV_DETAIL_INLINE int QV_detail_place_last(QV_operand **a_tail,
+                                          QV_operand **b_tail,
+                                          QV_operand **back, QV_operand **tail,
+                                          void *user_pointer,
+                                          QV_compare_function compare) {
+  QV_operand *taken;
+  const int from_a =
+      *b_tail == NULL ||
+      (*a_tail != NULL && compare(*a_tail, *b_tail, user_pointer) > 0);
+  if (from_a) {
+    taken = *a_tail;
+    /* Not NULL: the back places half, so one run has an element left. */
+    /* NOLINTNEXTLINE(clang-analyzer-core.NullDereference) */
+    *a_tail = (QV_operand *)taken->QV_prev;
+  } else {
+    taken = *b_tail;
+    *b_tail = (QV_operand *)taken->QV_prev;
+  }
+  taken->QV_next = *back;
+  if (*back == NULL) {
+    *tail = taken;
+  } else {
+    (*back)->QV_prev = taken;
+  }
+  *back = taken;
+  return from_a;
+}
+
+/* Ends a two-ended merge whose back stopped: merges what is left of the
+ * runs, from a.head to a.tail and from b.head to b.tail, one way after
+ * @front. Neither is spent at either end, as each run holds a third of the
+ * elements or more. Returns the last element placed. */
+QV_DETAIL_INLINE QV_operand *QV_detail_merge_rest(QV_detail_sort_run a,
+                                                  QV_detail_sort_run b,
+                                                  QV_operand *front,
+                                                  void *user_pointer,
+                                                  QV_compare_function compare) {
+  QV_operand *rest;
+  a.tail->QV_next = NULL;
+  b.tail->QV_next = NULL;
+  rest = QV_detail_merge_list(a.head, b.head, user_pointer, compare, NULL);
+  front->QV_next = rest;
+  rest->QV_prev = front;
+  return a.tail->QV_next == NULL ? a.tail : b.tail;
+}
+
 /*
  * Merges @a and @b, each QV_DETAIL_SORT_BOTH_WAYS long or more and linked
  * both ways, from both ends at once: the front places the first n - n / 2
@@ -605,89 +708,38 @@ QV_detail_merge_ends(QV_detail_sort_run a, QV_detail_sort_run b,
   QV_detail_sort_run m;
   QV_operand *front = NULL;
   QV_operand *back = NULL;
-  QV_operand *taken;
   size_t front_left;
   size_t back_left;
-  int one_run = -1;
+  int one_run = -1; /* 1 or 0 while all the back took is @a's or @b's */
   m.count = a.count + b.count;
-  if (compare(a.tail, b.head, user_pointer) <= 0) {
-    a.tail->QV_next = b.head;
-    b.head->QV_prev = a.tail;
-    m.head = a.head;
-    m.tail = b.tail;
-    return m;
-  }
-  if (compare(a.head, b.tail, user_pointer) > 0) {
-    b.tail->QV_next = a.head;
-    a.head->QV_prev = b.tail;
-    m.head = b.head;
-    m.tail = a.tail;
-    return m;
-  }
-  /* a.head and b.head are the front's next elements, a.tail and b.tail
-   * the back's; a run is spent, at either end, when its pointer is NULL. */
   m.head = NULL;
   m.tail = NULL;
+  if (QV_detail_sort_join(a, b, &m, user_pointer, compare)) {
+    return m;
+  }
   front_left = m.count - m.count / 2;
   back_left = m.count / 2;
-  while (front_left > 0) {
-    if (b.head == NULL ||
-        (a.head != NULL && compare(a.head, b.head, user_pointer) <= 0)) {
-      taken = a.head;
-      /* NOLINTNEXTLINE(clang-analyzer-core.NullDereference) */
-      a.head = QV_detail_next(taken);
-    } else {
-      taken = b.head;
-      b.head = QV_detail_next(taken);
-    }
-    if (front == NULL) {
-      m.head = taken;
-    } else {
-      front->QV_next = taken;
-    }
-    taken->QV_prev = front;
-    front = taken;
-    --front_left;
+  /* a.head and b.head are the front's pointers into the runs, a.tail and
+   * b.tail the back's. */
+  for (; front_left > 0; --front_left) {
+    QV_detail_place_first(&a.head, &b.head, &front, &m.head, user_pointer,
+                          compare);
     if (back_left > 0) {
-      /* On ties the back takes @b's element: it goes last. */
-      const int from_a =
-          b.tail == NULL ||
-          (a.tail != NULL && compare(a.tail, b.tail, user_pointer) > 0);
-      if (from_a) {
-        taken = a.tail;
-        /* NOLINTNEXTLINE(clang-analyzer-core.NullDereference) */
-        a.tail = (QV_operand *)taken->QV_prev;
-      } else {
-        taken = b.tail;
-        b.tail = (QV_operand *)taken->QV_prev;
-      }
-      taken->QV_next = back;
-      if (back == NULL) {
-        m.tail = taken;
-      } else {
-        back->QV_prev = taken;
-      }
-      back = taken;
+      const int from_a = QV_detail_place_last(&a.tail, &b.tail, &back, &m.tail,
+                                              user_pointer, compare);
       --back_left;
-      /* 1 or 0 while all the back has taken is from @a or from @b. */
       one_run = back_left + 1 == m.count / 2 || one_run == from_a ? from_a : -1;
       if (one_run >= 0 &&
           m.count / 2 - back_left == (one_run ? a.count : b.count) / 12) {
-        /* What is left of each run ends at a.tail or b.tail: neither is
-         * spent at either end, as each run holds a third of the elements
-         * or more. */
-        a.tail->QV_next = NULL;
-        b.tail->QV_next = NULL;
-        taken =
-            QV_detail_merge_list(a.head, b.head, user_pointer, compare, NULL);
-        front->QV_next = taken;
-        taken->QV_prev = front;
-        front = a.tail->QV_next == NULL ? a.tail : b.tail;
+        front = QV_detail_merge_rest(a, b, front, user_pointer, compare);
         break;
       }
     }
   }
+  /* Neither NULL: both ends placed at least one of the n >= 8192. */
+  /* NOLINTNEXTLINE(clang-analyzer-core.NullDereference) */
   front->QV_next = back;
+  /* NOLINTNEXTLINE(clang-analyzer-core.NullDereference) */
   back->QV_prev = front;
   return m;
 }
@@ -731,6 +783,51 @@ QV_detail_sort_merge(QV_detail_sort_run a, QV_detail_sort_run b, int whole,
     m.tail = QV_detail_link_back(rest);
   }
   return m;
+}
+
+/* The pair at @first as a run, in order: compared, unless @known, when
+ * @descending says which way it goes. */
+QV_DETAIL_INLINE QV_detail_sort_run
+QV_detail_sort_pair(QV_operand *first, int known, int descending,
+                    void *user_pointer, QV_compare_function compare) {
+  QV_detail_sort_run run;
+  QV_operand *second = QV_detail_next(first);
+  if (known ? descending : compare(first, second, user_pointer) > 0) {
+    run.head = second;
+    second->QV_next = first;
+    first->QV_next = NULL;
+  } else {
+    run.head = first;
+    second->QV_next = NULL;
+  }
+  run.tail = NULL;
+  run.count = 2;
+  return run;
+}
+
+/* Pushes @run, the pair after @pairs others, onto the @top runs of
+ * @pending, first merging the two runs below the newest k when @pairs has
+ * k one bits at its bottom and a bit set above them. Returns the new top. */
+QV_DETAIL_INLINE size_t QV_detail_sort_push(QV_detail_sort_run *pending,
+                                            size_t top, size_t pairs,
+                                            QV_detail_sort_run run,
+                                            void *user_pointer,
+                                            QV_compare_function compare) {
+  size_t i = top - 1;
+  for (; (pairs & 1) != 0; pairs >>= 1) {
+    --i;
+  }
+  if (pairs != 0) {
+    /* i + 1 and i - 1 exist: two runs of this length are below the rest. */
+    pending[i - 1] = QV_detail_sort_merge(pending[i - 1], pending[i], 0,
+                                          user_pointer, compare);
+    for (; i + 1 < top; ++i) {
+      pending[i] = pending[i + 1];
+    }
+    --top;
+  }
+  pending[top] = run;
+  return top + 1;
 }
 
 /**
@@ -790,7 +887,6 @@ QV_detail_sort_merge(QV_detail_sort_run a, QV_detail_sort_run b, int whole,
 QV_DETAIL_INLINE void *QV_sort(void *operand, void *user_pointer,
                                QV_compare_function compare) {
   QV_detail_sort_run pending[QV_DETAIL_SORT_PENDING];
-  QV_detail_sort_run run;
   QV_operand *head = QV_detail_head(operand);
   QV_operand *e;
   size_t top = 0;
@@ -808,49 +904,26 @@ QV_DETAIL_INLINE void *QV_sort(void *operand, void *user_pointer,
   if (e->QV_next == NULL) {
     return descending ? QV_detail_turn(head) : head;
   }
-  run.tail = NULL;
   for (e = head; e != NULL && e->QV_next != NULL; ++pairs) {
-    QV_operand *first = e;
-    QV_operand *second = QV_detail_next(e);
-    size_t bits = pairs;
-    size_t k = 0;
-    e = QV_detail_next(second);
+    QV_operand *const first = e;
+    e = QV_detail_next(QV_detail_next(first));
     /* The first pair is sorted already: the first walk compared it. */
-    if (pairs == 0 ? descending : compare(first, second, user_pointer) > 0) {
-      run.head = second;
-      second->QV_next = first;
-      first->QV_next = NULL;
-    } else {
-      run.head = first;
-      second->QV_next = NULL;
-    }
-    run.count = 2;
-    for (; (bits & 1) != 0; bits >>= 1) {
-      ++k;
-    }
-    if (bits != 0) {
-      size_t i = top - 2 - k;
-      pending[i] = QV_detail_sort_merge(pending[i], pending[i + 1], 0,
-                                        user_pointer, compare);
-      for (++i; i + 1 < top; ++i) {
-        pending[i] = pending[i + 1];
-      }
-      --top;
-    }
-    pending[top++] = run;
+    top = QV_detail_sort_push(pending, top, pairs,
+                              QV_detail_sort_pair(first, pairs == 0, descending,
+                                                  user_pointer, compare),
+                              user_pointer, compare);
   }
   if (e != NULL) {
-    run.head = e;
-    run.count = 1;
-    pending[top++] = run;
+    pending[top].head = e;
+    pending[top].tail = NULL;
+    pending[top].count = 1;
+    ++top;
   }
-  run = pending[--top];
-  while (top > 0) {
-    --top;
-    run = QV_detail_sort_merge(pending[top], run, top == 0, user_pointer,
-                               compare);
+  while (--top > 0) {
+    pending[top - 1] = QV_detail_sort_merge(pending[top - 1], pending[top],
+                                            top == 1, user_pointer, compare);
   }
-  return run.head;
+  return pending[0].head;
 }
 
 /**
