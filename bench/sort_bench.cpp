@@ -4,14 +4,17 @@
 // instead, std::list, boost::intrusive::list and glib's GList, and against
 // copying the pointers into a std::vector, std::stable_sort and relinking,
 // which is what a sort that chases pointers can hope for; and against the
-// earlier version of the library's own sort (sort_earlier.h), the control
-// that a change to the sort is measured against. After the paired rounds it
-// counts each sort's comparisons.
+// library's own two earlier sorts, built from the project's history
+// (sort_control.c), the controls that a change to the sort is measured
+// against. After the paired rounds it counts each sort's comparisons.
 //
 // Every contender sorts the same keys in the same order, on nodes of 24
-// bytes laid out one after another in memory: linked in address order,
-// in a shuffled order, or in a shuffled order whose keys are already
-// sorted or sorted backwards. Keys are distinct. Only the sort is timed;
+// bytes laid out one after another in memory. The layouts: distinct keys
+// linked in address order (ordered) or in a shuffled order (shuffled),
+// and, always in a shuffled order, keys already sorted (sorted) or sorted
+// backwards (backwards), 16 distinct keys (few), runs of 8 equal keys in
+// shuffled order (runs), a sawtooth of teeth 256 long (sawtooth) and keys
+// rising to the middle, then falling (organ_pipe). Only the sort is timed;
 // the list is put back in its first order, untimed, before every sort.
 #include <QV_algorithms.h>
 
@@ -30,7 +33,9 @@
 
 #include "harness.hpp"
 #include "ops.hpp"
-#include "sort_earlier.h"
+#if QV_BENCH_HAVE_SORT_CONTROLS
+#include "sort_control.h"
+#endif
 
 #if QV_BENCH_HAVE_GLIB
 #include <glib.h>
@@ -48,19 +53,37 @@ struct Input {
   std::vector<int> key;
 };
 
+const char *const kLayouts[] = {"ordered",   "shuffled",  "sorted",
+                                "backwards", "few",       "runs",
+                                "sawtooth",  "organ_pipe"};
+
 Input MakeInput(size_t n, const std::string &layout) {
+  uint32_t index = 0;
+  while (layout != kLayouts[index]) ++index;
+  // Seeded as ever for the first four layouts, so their figures carry on.
   std::mt19937 rng(
-      static_cast<uint32_t>(n * 4 + (layout == "shuffled"    ? 1
-                                     : layout == "sorted"    ? 2
-                                     : layout == "backwards" ? 3
-                                                             : 0)));
+      static_cast<uint32_t>(index < 4 ? n * 4 + index : n * 16 + index));
   Input in{std::vector<uint32_t>(n), std::vector<int>(n)};
   std::iota(in.slot.begin(), in.slot.end(), 0u);
   if (layout != "ordered") std::shuffle(in.slot.begin(), in.slot.end(), rng);
-  std::iota(in.key.begin(), in.key.end(), 0);
+  for (size_t i = 0; i < n; ++i) {
+    const int k = static_cast<int>(i);
+    const int last = static_cast<int>(n) - 1;
+    in.key[i] = layout == "few"          ? static_cast<int>(rng() % 16)
+                : layout == "runs"       ? k / 8
+                : layout == "sawtooth"   ? k % 256
+                : layout == "organ_pipe" ? std::min(k, last - k)
+                                         : k;
+  }
   if (layout == "backwards") std::reverse(in.key.begin(), in.key.end());
   if (layout == "ordered" || layout == "shuffled")
     std::shuffle(in.key.begin(), in.key.end(), rng);
+  if (layout == "runs") {
+    std::vector<int> order(n / 8 + 1);
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), rng);
+    for (int &key : in.key) key = order[static_cast<size_t>(key)];
+  }
   return in;
 }
 
@@ -161,29 +184,38 @@ struct QvSortC : QvNodes {
   }
 };
 
-// The earlier version of this library's sort (sort_earlier.h), the
-// reference control of a change to the sort: called as QV_sort is, through
-// a pointer, and as qv::sort calls QV_sort, with the order inlined.
-struct EarlierSortC : QvNodes {
+#if QV_BENCH_HAVE_SORT_CONTROLS
+// A predecessor of this library's sort (sort_control.h), the reference
+// control of a change to the sort: called as QV_sort is, through a pointer,
+// and as qv::sort calls it, with the order inlined (counting, through the
+// pointer).
+template <void *(*kSort)(void *, void *, QV_compare_function)>
+struct ControlSortC : QvNodes {
   using QvNodes::QvNodes;
   void Sort() override {
     QV_compare_function compare = counting ? CountElements : CompareElements;
     Launder(compare);
-    head_ = static_cast<Element *>(earlier_sort(head_, &comparisons, compare));
+    head_ = static_cast<Element *>(kSort(head_, &comparisons, compare));
   }
 };
 
-struct EarlierSortCxx : QvNodes {
+template <void *(*kSort)(void *),
+          void *(*kCounted)(void *, void *, QV_compare_function)>
+struct ControlSortCxx : QvNodes {
   using QvNodes::QvNodes;
   void Sort() override {
-    ByKey(counting, comparisons, [&](auto less) {
-      using Less = decltype(less);
-      head_ = static_cast<Element *>(
-          earlier_sort(head_, qv::detail::context(less),
-                       qv::detail::goes_after<Element, Less>));
-    });
+    head_ = static_cast<Element *>(
+        counting ? kCounted(head_, &comparisons, CountElements) : kSort(head_));
   }
 };
+
+using EarlierSortC = ControlSortC<qv_bench_sort_earlier_c>;
+using EarlierSortCxx =
+    ControlSortCxx<qv_bench_sort_earlier_inline, qv_bench_sort_earlier_c>;
+using PreviousSortC = ControlSortC<qv_bench_sort_previous_c>;
+using PreviousSortCxx =
+    ControlSortCxx<qv_bench_sort_previous_inline, qv_bench_sort_previous_c>;
+#endif
 
 // Pointers copied into a vector, std::stable_sort, relinked.
 struct VectorStableSort : QvNodes {
@@ -366,8 +398,13 @@ Row Sorting(const char *who) {
 
 const Rows sorts({
   Sorting<QvSortCxx>("qv_cxx"), Sorting<QvSortC>("qv_c"),
+#if QV_BENCH_HAVE_SORT_CONTROLS
       Sorting<EarlierSortCxx>("earlier_cxx"),
-      Sorting<EarlierSortC>("earlier_c"), Sorting<StdListSort>("std_list"),
+      Sorting<EarlierSortC>("earlier_c"),
+      Sorting<PreviousSortCxx>("previous_cxx"),
+      Sorting<PreviousSortC>("previous_c"),
+#endif
+      Sorting<StdListSort>("std_list"),
 #if QV_BENCH_HAVE_BOOST
       Sorting<BoostSort>("boost_intrusive"),
 #endif
@@ -398,7 +435,10 @@ void CountComparisons(std::FILE *data) {
   };
   count("qv_cxx", std::make_unique<QvSortCxx>(in));
   count("qv_c", std::make_unique<QvSortC>(in));
+#if QV_BENCH_HAVE_SORT_CONTROLS
   count("earlier_c", std::make_unique<EarlierSortC>(in));
+  count("previous_c", std::make_unique<PreviousSortC>(in));
+#endif
   count("std_list", std::make_unique<StdListSort>(in));
 #if QV_BENCH_HAVE_BOOST
   count("boost_intrusive", std::make_unique<BoostSort>(in));
@@ -412,9 +452,10 @@ void CountComparisons(std::FILE *data) {
 }  // namespace qv_bench
 
 int main(int argc, char **argv) {
-  return qv_bench::Main(argc, argv,
-                        {"sort",
-                         {1000, 100000, 1000000},
-                         {"ordered", "shuffled", "sorted", "backwards"},
-                         qv_bench::CountComparisons});
+  return qv_bench::Main(
+      argc, argv,
+      {"sort",
+       {1000, 10000, 100000, 1000000},
+       {std::begin(qv_bench::kLayouts), std::end(qv_bench::kLayouts)},
+       qv_bench::CountComparisons});
 }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The comparisons each list sort makes, at many lengths: qv::sort, QV_sort,
 // std::list::sort, boost::intrusive::list::sort and g_list_sort, each
-// called the way its own users call it, with an order that counts. A count
-// depends on the keys alone, so it is exact and the same on every machine
+// called the way its own users call it, with an order that counts, and the
+// reference the tests hold QV_sort to (top_down, tests/support/top_down.hpp). A
+// count depends on the keys alone, so it is exact and the same on every machine
 // and every run: report.py draws it against log2(N!) and the committed
 // bench/counts.json is checked against a fresh count at a few lengths.
 //
@@ -27,6 +28,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "top_down.hpp"
 
 #if QV_BENCH_HAVE_GLIB
 #include <glib.h>
@@ -218,6 +221,10 @@ int main(int argc, char **argv) {
   const std::vector<Contender> contenders = {
     {"qv_cxx", QvCxx},
     {"qv_c", QvC},
+    {"top_down",
+     [](const std::vector<int> &keys) {
+       return qv_reference::TopDownComparisons(keys);
+     }},
     {"std_list", StdList},
 #if QV_BENCH_HAVE_BOOST
     {"boost_intrusive", Boost},

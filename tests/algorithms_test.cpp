@@ -477,6 +477,164 @@ TEST_P(AlgorithmsTest, SortComparesNearTheLeastPossible) {
   EXPECT_LE(ratio, 1.03);
 }
 
+// ---- Which element the order is asked about first ----
+
+// Records, for every call, whether its first argument is the element the
+// contract puts first; the keys' order is not symmetric in them, so a
+// form that swaps them would also sort wrongly, but this says so at once.
+struct ArgumentOrder {
+  const Element *insertee = nullptr;     // QV_insert_sorted(): second
+  const Element *second_list = nullptr;  // QV_merge(): its elements second
+  size_t second_size = 0;
+  long calls = 0;
+  long swapped = 0;
+};
+
+int32_t RecordArguments(const void *first, const void *second,
+                        void *user_pointer) {
+  auto &r = *static_cast<ArgumentOrder *>(user_pointer);
+  const auto *x = static_cast<const Element *>(first);
+  const auto *y = static_cast<const Element *>(second);
+  ++r.calls;
+  if (r.insertee != nullptr) {
+    if (y != r.insertee || x == r.insertee) ++r.swapped;
+  } else if (r.second_list != nullptr) {
+    const auto in_second = [&r](const Element *e) {
+      return e >= r.second_list && e < r.second_list + r.second_size;
+    };
+    if (in_second(x) || !in_second(y)) ++r.swapped;
+  } else if (!(x < y)) {  // one block, in list order: earlier, lower
+    ++r.swapped;
+  }
+  return (x->key > y->key) - (x->key < y->key);
+}
+
+TEST(SortedFamilyTest, CompareIsAskedWithTheEarlierElementFirst) {
+  // Shapes long enough for merges from both ends, and short ones.
+  for (int n : {3, 17, 300, 8192, 20000}) {
+    for (int alphabet : {2, 16, 1 << 30}) {
+      std::mt19937 rng(static_cast<uint32_t>(n + alphabet));
+      std::vector<int> keys(static_cast<size_t>(n));
+      for (int &key : keys) key = static_cast<int>(rng() % alphabet);
+      std::vector<Element> items = LongList(keys);
+      ArgumentOrder record;
+      QV_sort(&items[0], &record, RecordArguments);
+      EXPECT_LT(0, record.calls);
+      EXPECT_EQ(0, record.swapped)
+          << "QV_sort, " << n << " keys below " << alphabet;
+    }
+  }
+  std::vector<int> a_keys(100), b_keys(100);
+  for (int i = 0; i < 100; ++i) a_keys[i] = i / 3, b_keys[i] = i / 2;
+  std::vector<Element> a = LongList(a_keys), b = LongList(b_keys);
+  ArgumentOrder merge_record;
+  merge_record.second_list = b.data();
+  merge_record.second_size = b.size();
+  QV_merge(&a[50], &b[50], &merge_record, RecordArguments);
+  EXPECT_LT(0, merge_record.calls);
+  EXPECT_EQ(0, merge_record.swapped) << "QV_merge";
+
+  std::vector<Element> list = LongList({1, 2, 2, 3});
+  Element insertee{};
+  insertee.key = 2;
+  ArgumentOrder insert_record;
+  insert_record.insertee = &insertee;
+  QV_insert_sorted(&list[0], &insertee, &insert_record, RecordArguments);
+  EXPECT_EQ(4, insert_record.calls);  // 1, 2, 2 go before it, then 3
+  EXPECT_EQ(0, insert_record.swapped) << "QV_insert_sorted";
+  EXPECT_EQ(&insertee, list[2].link.QV_next);  // after the equal ones
+}
+
+// ---- The bound of a merge from both ends ----
+
+// Two sorted runs of one length, linked both ways as the sort's long runs
+// are, merged from both ends: the result must be the stable merge, and the
+// comparisons at most n / 24 + 2 more than a one-way merge makes on the
+// same runs (which stops comparing when either runs out).
+struct EndsCase {
+  const char *name;
+  std::function<int(size_t i, size_t half, std::mt19937 &rng)> a, b;
+};
+
+const EndsCase kEndsCases[] = {
+    {"Shuffled", [](size_t, size_t, std::mt19937 &r) { return int(r() >> 2); },
+     [](size_t, size_t, std::mt19937 &r) { return int(r() >> 2); }},
+    {"SixteenKeys",
+     [](size_t, size_t, std::mt19937 &r) { return int(r() % 16); },
+     [](size_t, size_t, std::mt19937 &r) { return int(r() % 16); }},
+    // The back's first quarter all from @b: it must stop at n / 24.
+    {"TwoKeys", [](size_t, size_t, std::mt19937 &r) { return int(r() % 2); },
+     [](size_t, size_t, std::mt19937 &r) { return int(r() % 2); }},
+    // A last stretch from @a just short of n / 24: the back goes on.
+    {"StretchShortOfTheStop",
+     [](size_t i, size_t half, std::mt19937 &) {
+       return i + half / 12 - 1 >= half ? int(4 * half + i) : int(2 * i);
+     },
+     [](size_t i, size_t, std::mt19937 &) { return int(2 * i + 1); }},
+    {"Apart", [](size_t i, size_t, std::mt19937 &) { return int(i); },
+     [](size_t i, size_t half, std::mt19937 &) { return int(half + i); }},
+    {"ApartSecondFirst",
+     [](size_t i, size_t half, std::mt19937 &) { return int(half + i); },
+     [](size_t i, size_t, std::mt19937 &) { return int(i); }},
+};
+
+void PrintTo(const EndsCase &c, std::ostream *out) { *out << c.name; }
+
+class MergeEndsTest : public ::testing::TestWithParam<EndsCase> {};
+
+TEST_P(MergeEndsTest, ComparesAtMostATwentyFourthMoreThanOneWay) {
+  const EndsCase &c = GetParam();
+  for (size_t half : {size_t{4096}, size_t{5000}, size_t{65536}}) {
+    std::mt19937 rng(static_cast<uint32_t>(half));
+    std::vector<int> a_keys(half), b_keys(half);
+    for (size_t i = 0; i < half; ++i) a_keys[i] = c.a(i, half, rng);
+    for (size_t i = 0; i < half; ++i) b_keys[i] = c.b(i, half, rng);
+    std::sort(a_keys.begin(), a_keys.end());
+    std::sort(b_keys.begin(), b_keys.end());
+    // One block, @a's elements first, so that address order is the order
+    // a stable merge keeps among equal keys.
+    std::vector<int> keys = a_keys;
+    keys.insert(keys.end(), b_keys.begin(), b_keys.end());
+    std::vector<Element> items = LongList(keys);
+    items[half - 1].link.QV_next = nullptr;
+    items[half].link.QV_prev = nullptr;
+
+    long one_way = 0;
+    for (size_t i = 0, j = 0; i < half && j < half; ++one_way)
+      (b_keys[j] < a_keys[i] ? j : i)++;
+
+    Counter counter;
+    const QV_detail_sort_run merged = QV_detail_merge_ends(
+        {&items[0].link, &items[half - 1].link, half},
+        {&items[half].link, &items[2 * half - 1].link, half}, &counter,
+        CompareKeys);
+    const Element *prev = nullptr;
+    size_t count = 0;
+    for (const auto *e = reinterpret_cast<const Element *>(merged.head);
+         e != nullptr && count <= 2 * half;
+         prev = e, e = static_cast<const Element *>(e->link.QV_next), ++count) {
+      ASSERT_EQ(prev, e->link.QV_prev) << half;
+      if (prev != nullptr) {
+        ASSERT_TRUE(prev->key < e->key || (prev->key == e->key && prev < e))
+            << half << ": order broken at " << count;
+      }
+    }
+    ASSERT_EQ(2 * half, count) << half;
+    EXPECT_EQ(static_cast<const void *>(prev), merged.tail) << half;
+    if (a_keys.back() <= b_keys.front() || b_keys.back() < a_keys.front()) {
+      EXPECT_LE(counter.comparisons, 2) << half << ": runs apart, joined";
+    }
+    EXPECT_LE(counter.comparisons,
+              one_way + static_cast<long>(2 * half / 24) + 2)
+        << half << " and " << half << ": a one-way merge makes " << one_way;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, MergeEndsTest, ::testing::ValuesIn(kEndsCases),
+                         [](const auto &i) {
+                           return std::string(i.param.name);
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Forms, AlgorithmsTest, ::testing::ValuesIn(kForms),
                          ParamName());
 

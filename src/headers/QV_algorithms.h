@@ -39,10 +39,13 @@ extern "C" {
 #endif
 
 /**
- * QV_compare_function - the order that QV_sort() and QV_merge() keep.
- * @first_element: an element of the list.
- * @second_element: another element of the list.
- * @user_pointer: the caller's context, exactly as given to the sort.
+ * QV_compare_function - the order that QV_sort(), QV_merge() and
+ *   QV_insert_sorted() keep; QV_sort()'s example shows one.
+ * @first_element: the element that came first: earlier in the list that
+ *   QV_sort() is given, from the first list of QV_merge(), the list's
+ *   element (not the newcomer) in QV_insert_sorted().
+ * @second_element: the other element.
+ * @user_pointer: the caller's context, exactly as given to the call.
  *
  * Return: negative when @first_element goes before @second_element, zero
  *   when either order will do, positive when it goes after, as for qsort().
@@ -144,15 +147,15 @@ QV_DETAIL_INLINE QV_operand *QV_detail_merge_runs(QV_operand *a, QV_operand *b,
 
 /*
  * Merges two non-empty runs into a whole list, writing both links of every
- * element it places. When one run runs out, the other is linked on behind;
- * its QV_prev links are rewritten, and the tail stored in @tail_out, only
- * when @tail_out is not NULL (the runs of a sort, whose QV_prev links do not
- * hold their neighbours yet).
+ * element it places. When one run runs out, the other is linked on behind
+ * as it is: only its first element's QV_prev is written, and that element
+ * is stored in @rest_out when it is not NULL. On ties @a's element goes
+ * first.
  */
 QV_DETAIL_INLINE QV_operand *QV_detail_merge_list(QV_operand *a, QV_operand *b,
                                                   void *user_pointer,
                                                   QV_compare_function compare,
-                                                  QV_operand **tail_out) {
+                                                  QV_operand **rest_out) {
   QV_operand *head;
   QV_operand *tail;
   QV_operand *rest;
@@ -181,11 +184,8 @@ QV_DETAIL_INLINE QV_operand *QV_detail_merge_list(QV_operand *a, QV_operand *b,
   rest = a != NULL ? a : b;
   tail->QV_next = rest;
   rest->QV_prev = tail;
-  if (tail_out != NULL) {
-    for (; rest->QV_next != NULL; rest = QV_detail_next(rest)) {
-      QV_detail_next(rest)->QV_prev = rest;
-    }
-    *tail_out = rest;
+  if (rest_out != NULL) {
+    *rest_out = rest;
   }
   return head;
 }
@@ -1068,117 +1068,94 @@ static inline int32_t QV_check(const void *operand) {
   return QV_detail_check(operand) == QV_DETAIL_SOUND ? 0 : -1;
 }
 
-/* The sort's frames: 64 cover any length that fits in a size_t, as each
- * halves the length of the one above it. */
-#define QV_DETAIL_SORT_LEVELS 64
+/* ---- Sorting and merging ---- */
 
-/* Runs of this many elements and more, past the first caches, are linked
- * both ways, and two of them merge from both ends at once: on long runs
- * each step waits for memory, and two walks keep two loads in flight where
- * a one-way merge waits for one. */
+/*
+ * How QV_sort() sorts.
+ *
+ * A first walk compares each element with the next for as long as they
+ * keep the order of the first two: a list in order costs N - 1
+ * comparisons and no write, and a strictly descending one is turned round
+ * (stable, as no two of its elements compare equal). Any other list is
+ * sorted by a bottom-up merge sort in one more walk and a final merge, and
+ * the first walk's first comparison is its first step: it has sorted the
+ * first pair.
+ *
+ * What merges when. The walk cuts the list into pairs, sorts each with one
+ * comparison and pushes it, as a sorted run, onto a stack of pending runs.
+ * Before it pushes a pair, with p pairs pushed so far, let k be the number
+ * of one bits at the bottom of p: if p has a bit set above them, the two
+ * runs just below the k newest are merged into one, and both are 2^k
+ * pairs long. So two runs of 2^k pairs merge as soon as 2^k more pairs
+ * have followed them, and no sooner. After the walk, an odd last element
+ * is pushed as a run of its own and the runs are merged newest first,
+ * each into the one below it; the last merge links the whole list both
+ * ways, the only walk that writes the back links of short runs.
+ *
+ * Why it is balanced. A run of 2^j pairs has at least 2^(j-1) pairs
+ * above it from the moment it is made (the 2^(j-1) that were waited for),
+ * and fewer than 2^(j+1): above it are at most two runs of each shorter
+ * length. So no merge, in the walk or after it, joins runs more than 2:1
+ * apart in length, which keeps the comparisons within a few thousandths
+ * of a top-down merge sort's on average (tests/sort_counts_test.cpp holds
+ * the bounds QV_sort() states). The walk merges the newest runs, still in
+ * the caches while 3 * 2^k pairs fit there.
+ *
+ * Invariants. Every pending run is sorted and ends in NULL; from the bottom
+ * of the stack up the runs hold the elements taken so far, in the order
+ * of the list; only runs next to each other on the stack are merged, the
+ * older first, and a merge takes the first run's element on ties: so the
+ * sort is stable. There are at most two runs of each length on the stack,
+ * so QV_DETAIL_SORT_PENDING runs cover any size_t. A run shorter than
+ * QV_DETAIL_SORT_BOTH_WAYS is linked by QV_next alone; a longer one is
+ * linked both ways and knows its tail, and two such runs merge from both
+ * ends at once (QV_detail_merge_ends()).
+ */
+
+#define QV_DETAIL_SORT_PENDING 128
+
+/* Runs this long and longer are linked both ways, and two of them merge
+ * from both ends at once: once the runs are out of the first caches each
+ * step of a merge waits for memory, and two ends keep two loads in flight
+ * where one end waits for one. */
 #define QV_DETAIL_SORT_BOTH_WAYS 4096
 
-/* Once one run is spent, a one-way merge links the other on without a
- * comparison: the merged list's last elements, all from one run. The back
- * of a two-ended merge meets those first and compares each: few with
- * distinct keys, up to a quarter of the merge with many equal ones. So when
- * the back's first this many elements all come from one run it stops, and
- * the front merges the rest alone: no merge spends more than this many
- * comparisons beyond a one-way merge's, which tests/sort_counts_test.cpp
- * holds with keys of two values. */
-#define QV_DETAIL_SORT_STREAK 16
+/* A sorted run of the sort: @tail is NULL while it is linked by QV_next
+ * alone. */
+typedef struct {
+  QV_operand *head;
+  QV_operand *tail;
+  size_t count;
+} QV_detail_sort_run;
 
-/* A list longer than this is not counted before it is sorted: counting is
- * a walk of its own, and on a list out of the caches, in a shuffled order,
- * every step of it waits for memory (a fifth of the sort's time at a
- * million). Such a list is cut into blocks of QV_DETAIL_SORT_BLOCK in the
- * one walk that counts it, each sorted while it is in the caches, and the
- * blocks are then merged as the sort halves any list, a block as one. Up
- * to here the count is cheap: the elements it reads stay in the caches for
- * the sort that follows. */
-#define QV_DETAIL_SORT_COUNTED 8192
-#define QV_DETAIL_SORT_BLOCK 16
-
-/* Links QV_prev along a run linked by QV_next alone; returns its tail. */
-QV_DETAIL_INLINE QV_operand *QV_detail_link_back(QV_operand *head) {
-  QV_operand *e = head;
-  head->QV_prev = NULL;
-  for (; e->QV_next != NULL; e = QV_detail_next(e)) {
-    QV_detail_next(e)->QV_prev = e;
+/* Joins @a and @b, long runs linked both ways, when they do not overlap,
+ * for one or two comparisons; returns whether it did. */
+QV_DETAIL_INLINE int QV_detail_sort_join(QV_detail_sort_run a,
+                                         QV_detail_sort_run b,
+                                         QV_detail_sort_run *m,
+                                         void *user_pointer,
+                                         QV_compare_function compare) {
+  QV_detail_sort_run first;
+  QV_detail_sort_run second;
+  if (compare(a.tail, b.head, user_pointer) <= 0) {
+    first = a;
+    second = b;
+  } else if (compare(a.head, b.tail, user_pointer) > 0) {
+    first = b;
+    second = a;
+  } else {
+    return 0;
   }
-  return e;
+  first.tail->QV_next = second.head;
+  second.head->QV_prev = first.tail;
+  m->head = first.head;
+  m->tail = second.tail;
+  return 1;
 }
 
-/* Walks on from @e while each pair of neighbours keeps one order (in
- * order, or strictly descending when @descending), adding a step to @count
- * for each element passed; returns the element where the order breaks, or
- * the tail. */
-QV_DETAIL_INLINE QV_operand *QV_detail_sort_monotone(
-    QV_operand *e, int descending, size_t *count, void *user_pointer,
-    QV_compare_function compare) {
-  for (; e->QV_next != NULL; e = QV_detail_next(e), ++*count) {
-    if ((compare(e, e->QV_next, user_pointer) > 0) != descending) {
-      break;
-    }
-  }
-  return e;
-}
-
-/*
- * The sort's first pass, over a list of two elements or more. An ordered
- * list costs N - 1 comparisons and no write; a strictly descending one is
- * turned round, which keeps the sort stable. Returns the sorted list's
- * head, or NULL when the list is in neither order: a shuffled list stops
- * comparing after two comparisons or so, and the pass goes on only to
- * store the length in @count, or 0 past QV_DETAIL_SORT_COUNTED elements.
- */
-QV_DETAIL_INLINE QV_operand *QV_detail_sort_presorted(
-    QV_operand *head, size_t *count, void *user_pointer,
-    QV_compare_function compare) {
-  QV_operand *e = QV_detail_next(head);
-  const int descending = compare(head, e, user_pointer) > 0;
-  size_t n = 2;
-  e = QV_detail_sort_monotone(e, descending, &n, user_pointer, compare);
-  if (e->QV_next == NULL) {
-    return descending ? QV_detail_turn(head) : head;
-  }
-  for (; e->QV_next != NULL && n <= QV_DETAIL_SORT_COUNTED;
-       e = QV_detail_next(e)) {
-    ++n;
-  }
-  *count = n <= QV_DETAIL_SORT_COUNTED ? n : 0;
-  return NULL;
-}
-
-/* Cuts the first @n (1 or 2) elements off the list at @cursor, moving it
- * on, as a sorted run linked by QV_next alone; two that compare equal keep
- * their order. Returns the run's head. */
-QV_DETAIL_INLINE QV_operand *QV_detail_sort_leaf(QV_operand **cursor, size_t n,
-                                                 void *user_pointer,
-                                                 QV_compare_function compare) {
-  QV_operand *a = *cursor;
-  QV_operand *b = QV_detail_next(a);
-  if (n == 1) {
-    *cursor = b;
-    a->QV_next = NULL;
-    return a;
-  }
-  *cursor = QV_detail_next(b);
-  if (compare(a, b, user_pointer) > 0) {
-    b->QV_next = a;
-    a->QV_next = NULL;
-    return b;
-  }
-  b->QV_next = NULL;
-  return a;
-}
-
-/*
- * The front step of a two-ended merge: takes the first element of the runs
- * at @a and @b (on ties @a's) off its run, and links it on after @*front,
- * the last element the front has placed (NULL at first, when it is stored
- * in @head). A run is spent when its pointer is NULL.
- */
+/* The front's step: takes the first of what is left of the runs at @a and
+ * @b (on ties @a's; a run is spent when its pointer is NULL) and links it
+ * on after @*front, the last it placed, or stores it in @head. */
 QV_DETAIL_INLINE void QV_detail_place_first(QV_operand **a, QV_operand **b,
                                             QV_operand **front,
                                             QV_operand **head,
@@ -1188,8 +1165,7 @@ QV_DETAIL_INLINE void QV_detail_place_first(QV_operand **a, QV_operand **b,
   /* Branches, not a pointer to the run, keep the runs in registers. */
   if (*b == NULL || (*a != NULL && compare(*a, *b, user_pointer) <= 0)) {
     taken = *a;
-    /* Not NULL, as in QV_detail_place_last(): the quotas of the two ends
-     * never spend both runs before the front is done. */
+    /* Not NULL: the quotas of the two ends never spend both runs. */
     /* NOLINTNEXTLINE(clang-analyzer-core.NullDereference) */
     *a = QV_detail_next(taken);
   } else {
@@ -1205,289 +1181,210 @@ QV_DETAIL_INLINE void QV_detail_place_first(QV_operand **a, QV_operand **b,
   *front = taken;
 }
 
-/*
- * Its back step: takes the last element of the runs that end at @a_tail and
- * @b_tail (on ties @b's) off its run, by QV_prev, and links it in before
- * @*back, the first element the back has placed (NULL at first, when it is
- * the merged list's tail). Returns whether it was @a's.
- */
+/* The back's step: takes the last of what is left of the runs that end at
+ * @a_tail and @b_tail (on ties @b's), by QV_prev, and links it in before
+ * @*back, the first it placed, or stores it in @tail. Returns whether it
+ * was @a's. */
 QV_DETAIL_INLINE int QV_detail_place_last(QV_operand **a_tail,
                                           QV_operand **b_tail,
-                                          QV_operand **back, void *user_pointer,
+                                          QV_operand **back, QV_operand **tail,
+                                          void *user_pointer,
                                           QV_compare_function compare) {
   QV_operand *taken;
-  int from_a = 0;
-  if (*a_tail == NULL ||
-      (*b_tail != NULL && compare(*a_tail, *b_tail, user_pointer) <= 0)) {
-    taken = *b_tail;
-    /* Not NULL: the back places at most half, and the front the rest, so
-     * one of the runs always has an element left for the back. */
-    /* NOLINTNEXTLINE(clang-analyzer-core.NullDereference) */
-    *b_tail = (QV_operand *)taken->QV_prev;
-  } else {
+  const int from_a =
+      *b_tail == NULL ||
+      (*a_tail != NULL && compare(*a_tail, *b_tail, user_pointer) > 0);
+  if (from_a) {
     taken = *a_tail;
+    /* Not NULL: the back places half, so one run has an element left. */
+    /* NOLINTNEXTLINE(clang-analyzer-core.NullDereference) */
     *a_tail = (QV_operand *)taken->QV_prev;
-    from_a = 1;
+  } else {
+    taken = *b_tail;
+    *b_tail = (QV_operand *)taken->QV_prev;
   }
   taken->QV_next = *back;
-  if (*back != NULL) {
+  if (*back == NULL) {
+    *tail = taken;
+  } else {
     (*back)->QV_prev = taken;
   }
   *back = taken;
   return from_a;
 }
 
-/* A sorted run of the sort: linked by QV_next alone, @tail NULL, when it is
- * shorter than QV_DETAIL_SORT_BOTH_WAYS; both ways, ends NULL, otherwise. */
-typedef struct {
-  QV_operand *head;
-  QV_operand *tail;
-} QV_detail_sort_run;
-
-/*
- * Ends a two-ended merge whose back stopped: merges what is left of the
- * runs, from @a to @a_last and from @b to @b_last, one way, and links on
- * @back, the elements the back placed (the tail of one run, in order).
- * Returns the head.
- */
-QV_DETAIL_INLINE QV_operand *QV_detail_merge_front(
-    QV_operand *a, QV_operand *a_last, QV_operand *b, QV_operand *b_last,
-    QV_operand *back, void *user_pointer, QV_compare_function compare) {
-  QV_operand *head;
-  QV_operand *tail;
-  a_last->QV_next = NULL; /* one of the two led to @back */
-  b_last->QV_next = NULL;
-  head = QV_detail_merge_list(a, b, user_pointer, compare, NULL);
-  /* The run left over keeps its QV_prev links, and its end its NULL. */
-  tail = a_last->QV_next == NULL ? a_last : b_last;
-  tail->QV_next = back;
-  back->QV_prev = tail;
-  return head;
+/* Ends a two-ended merge whose back stopped: merges what is left of the
+ * runs, from a.head to a.tail and from b.head to b.tail, one way after
+ * @front. Neither is spent at either end, as each run holds a third of the
+ * elements or more. Returns the last element placed. */
+QV_DETAIL_INLINE QV_operand *QV_detail_merge_rest(QV_detail_sort_run a,
+                                                  QV_detail_sort_run b,
+                                                  QV_operand *front,
+                                                  void *user_pointer,
+                                                  QV_compare_function compare) {
+  QV_operand *rest;
+  a.tail->QV_next = NULL;
+  b.tail->QV_next = NULL;
+  rest = QV_detail_merge_list(a.head, b.head, user_pointer, compare, NULL);
+  front->QV_next = rest;
+  rest->QV_prev = front;
+  return a.tail->QV_next == NULL ? a.tail : b.tail;
 }
 
 /*
- * Ends a two-ended merge of @n elements whose back has placed @placed: the
- * front places the first n - n / 2 of the merged order, the back the
- * others, a step of each in turn, so they never take the same element and
- * each writes the links of the elements it places only. Returns the head.
- */
-QV_DETAIL_INLINE QV_operand *QV_detail_merge_ends(
-    QV_operand *a, QV_operand *a_tail, QV_operand *b, QV_operand *b_tail,
-    QV_operand *back, size_t n, size_t placed, void *user_pointer,
-    QV_compare_function compare) {
-  QV_operand *head = NULL;
-  QV_operand *front = NULL;
-  size_t i;
-  for (i = 0; i < n - n / 2; ++i) {
-    QV_detail_place_first(&a, &b, &front, &head, user_pointer, compare);
-    if (placed < n / 2) {
-      QV_detail_place_last(&a_tail, &b_tail, &back, user_pointer, compare);
-      ++placed;
-    }
-  }
-  front->QV_next = back;
-  back->QV_prev = front;
-  return head;
-}
-
-/*
- * Merges the runs @a and @b, @n elements in all, each linked both ways and
- * at least QV_DETAIL_SORT_BOTH_WAYS long, from both ends at once unless the
- * back's first QV_DETAIL_SORT_STREAK elements come from one run. On ties
- * @a's element goes first. Returns the merged run, linked both ways.
+ * Merges @a and @b, each QV_DETAIL_SORT_BOTH_WAYS long or more and linked
+ * both ways, from both ends at once: the front places the first n - n / 2
+ * elements of the merged order, the back the last n / 2, a step of each in
+ * turn, so they never take the same element and each writes the links of
+ * what it places only. Runs that do not overlap are joined for one or two
+ * comparisons.
+ *
+ * A one-way merge links the last stretch of one run on without comparing,
+ * once the other run is spent; the back meets that stretch first and
+ * compares each of its elements. So when the back's first elements all
+ * come from one run, as many as a twelfth of that run, it stops there and
+ * the front merges the rest one way: with 16 distinct keys or more the
+ * back goes on (its last stretch is a sixteenth of a run), with fewer it
+ * stops. Merging runs of one length, it makes at most n / 24 + 2
+ * comparisons more than a one-way merge of the same runs, as
+ * tests/algorithms_test.cpp holds.
  */
 QV_DETAIL_INLINE QV_detail_sort_run
-QV_detail_merge_both_ways(QV_detail_sort_run a, QV_detail_sort_run b, size_t n,
-                          void *user_pointer, QV_compare_function compare) {
-  QV_detail_sort_run merged;
-  QV_operand *back = NULL;
-  const int streak_from_a =
-      QV_detail_place_last(&a.tail, &b.tail, &back, user_pointer, compare);
-  size_t placed;
-  merged.tail = back;
-  for (placed = 1; placed < QV_DETAIL_SORT_STREAK; ++placed) {
-    if (QV_detail_place_last(&a.tail, &b.tail, &back, user_pointer, compare) !=
-        streak_from_a) {
-      merged.head = QV_detail_merge_ends(a.head, a.tail, b.head, b.tail, back,
-                                         n, placed + 1, user_pointer, compare);
-      return merged;
-    }
-  }
-  merged.head = QV_detail_merge_front(a.head, a.tail, b.head, b.tail, back,
-                                      user_pointer, compare);
-  return merged;
-}
-
-/*
- * Merges the sorted halves of a list, @first_count and @second_count
- * elements, as a run that the next merge up reads: both ways from both
- * ends when both halves are long, one way linking both ways when the run
- * is long or @whole (the last merge), one way by QV_next alone otherwise.
- */
-QV_DETAIL_INLINE QV_detail_sort_run
-QV_detail_sort_merge(QV_detail_sort_run first, QV_detail_sort_run second,
-                     size_t first_count, size_t second_count, int whole,
+QV_detail_merge_ends(QV_detail_sort_run a, QV_detail_sort_run b,
                      void *user_pointer, QV_compare_function compare) {
+  QV_detail_sort_run m;
+  QV_operand *front = NULL;
+  QV_operand *back = NULL;
+  size_t front_left;
+  size_t back_left;
+  int one_run = -1; /* 1 or 0 while all the back took is @a's or @b's */
+  m.count = a.count + b.count;
+  m.head = NULL;
+  m.tail = NULL;
+  if (QV_detail_sort_join(a, b, &m, user_pointer, compare)) {
+    return m;
+  }
+  front_left = m.count - m.count / 2;
+  back_left = m.count / 2;
+  /* a.head and b.head are the front's pointers into the runs, a.tail and
+   * b.tail the back's. */
+  for (; front_left > 0; --front_left) {
+    QV_detail_place_first(&a.head, &b.head, &front, &m.head, user_pointer,
+                          compare);
+    if (back_left > 0) {
+      const int from_a = QV_detail_place_last(&a.tail, &b.tail, &back, &m.tail,
+                                              user_pointer, compare);
+      --back_left;
+      one_run = back_left + 1 == m.count / 2 || one_run == from_a ? from_a : -1;
+      if (one_run >= 0 &&
+          m.count / 2 - back_left == (one_run ? a.count : b.count) / 12) {
+        front = QV_detail_merge_rest(a, b, front, user_pointer, compare);
+        break;
+      }
+    }
+  }
+  /* Neither NULL: both ends placed at least one of the n >= 8192. */
+  /* NOLINTNEXTLINE(clang-analyzer-core.NullDereference) */
+  front->QV_next = back;
+  /* NOLINTNEXTLINE(clang-analyzer-core.NullDereference) */
+  back->QV_prev = front;
+  return m;
+}
+
+/* Links QV_prev along a run from @e on, whose QV_prev is right; returns
+ * the run's tail. */
+QV_DETAIL_INLINE QV_operand *QV_detail_link_back(QV_operand *e) {
+  for (; e->QV_next != NULL; e = QV_detail_next(e)) {
+    QV_detail_next(e)->QV_prev = e;
+  }
+  return e;
+}
+
+/*
+ * Merges two runs of the sort, @a the older: from both ends when both are
+ * long, one way otherwise, linking the result both ways when it is long
+ * or @whole (the last merge). A long run that is left over when the other
+ * is spent keeps its back links, so only a short one is walked to link it.
+ */
+QV_DETAIL_INLINE QV_detail_sort_run
+QV_detail_sort_merge(QV_detail_sort_run a, QV_detail_sort_run b, int whole,
+                     void *user_pointer, QV_compare_function compare) {
+  QV_detail_sort_run m;
+  QV_operand *rest;
+  if (a.count >= QV_DETAIL_SORT_BOTH_WAYS &&
+      b.count >= QV_DETAIL_SORT_BOTH_WAYS) {
+    return QV_detail_merge_ends(a, b, user_pointer, compare);
+  }
+  m.count = a.count + b.count;
+  m.tail = NULL;
+  if (!whole && m.count < QV_DETAIL_SORT_BOTH_WAYS) {
+    m.head = QV_detail_merge_runs(a.head, b.head, user_pointer, compare);
+    return m;
+  }
+  m.head = QV_detail_merge_list(a.head, b.head, user_pointer, compare, &rest);
+  if (a.tail != NULL && a.tail->QV_next == NULL) {
+    m.tail = a.tail;
+  } else if (b.tail != NULL && b.tail->QV_next == NULL) {
+    m.tail = b.tail;
+  } else {
+    m.tail = QV_detail_link_back(rest);
+  }
+  return m;
+}
+
+/* The pair at @first as a run, in order: compared, unless @known, when
+ * @descending says which way it goes. */
+QV_DETAIL_INLINE QV_detail_sort_run
+QV_detail_sort_pair(QV_operand *first, int known, int descending,
+                    void *user_pointer, QV_compare_function compare) {
   QV_detail_sort_run run;
-  if (first_count >= QV_DETAIL_SORT_BOTH_WAYS &&
-      second_count >= QV_DETAIL_SORT_BOTH_WAYS) {
-    return QV_detail_merge_both_ways(first, second, first_count + second_count,
-                                     user_pointer, compare);
+  QV_operand *second = QV_detail_next(first);
+  if (known ? descending : compare(first, second, user_pointer) > 0) {
+    run.head = second;
+    second->QV_next = first;
+    first->QV_next = NULL;
+  } else {
+    run.head = first;
+    second->QV_next = NULL;
   }
   run.tail = NULL;
-  if (whole || first_count + second_count >= QV_DETAIL_SORT_BOTH_WAYS) {
-    run.head = QV_detail_merge_list(first.head, second.head, user_pointer,
-                                    compare, &run.tail);
-  } else {
-    run.head =
-        QV_detail_merge_runs(first.head, second.head, user_pointer, compare);
-  }
+  run.count = 2;
   return run;
 }
 
-/* A list of @count elements that the sort halves: the first half, count /
- * 2 long, then the second, merged once both are sorted. */
-typedef struct {
-  QV_detail_sort_run first_half; /* its head NULL until it is sorted */
-  size_t count;
-} QV_detail_sort_frame;
-
-/*
- * Sorts the @count elements from @cursor on, moving it past them: a
- * top-down merge sort, run without recursion on a stack of frames. Each
- * list is halved, the first half the shorter, down to runs of one or
- * two, so every merge is of two runs within one element of each other,
- * whatever the length: balanced merges are what keep the comparisons near
- * log2(N!), and tests/sort_counts_test.cpp holds them to those of a
- * recursive top-down merge sort on the same input. Returns the sorted run;
- * its last merge links it both ways when @whole.
- */
-QV_DETAIL_INLINE QV_detail_sort_run
-QV_detail_sort_halves(QV_operand **cursor, size_t count, int whole,
-                      void *user_pointer, QV_compare_function compare) {
-  QV_detail_sort_frame frames[QV_DETAIL_SORT_LEVELS];
-  int depth = 0;
-  size_t n = count;
-  for (;;) {
-    QV_detail_sort_run run;
-    while (n > 2) {
-      frames[depth].first_half.head = NULL;
-      frames[depth].count = n;
-      ++depth;
-      n /= 2;
-    }
-    run.head = QV_detail_sort_leaf(cursor, n, user_pointer, compare);
-    run.tail = NULL;
-    /* Up through every frame whose second half this run completes. */
-    while (depth > 0 && frames[depth - 1].first_half.head != NULL) {
-      const size_t total = frames[--depth].count;
-      run = QV_detail_sort_merge(frames[depth].first_half, run, total / 2,
-                                 total - total / 2, whole && depth == 0,
-                                 user_pointer, compare);
-    }
-    if (depth == 0) {
-      return run;
-    }
-    frames[depth - 1].first_half = run;
-    n = frames[depth - 1].count - frames[depth - 1].count / 2;
+/* Pushes @run, the pair after @pairs others, onto the @top runs of
+ * @pending, first merging the two runs below the newest k when @pairs has
+ * k one bits at its bottom and a bit set above them. Returns the new top. */
+QV_DETAIL_INLINE size_t QV_detail_sort_push(QV_detail_sort_run *pending,
+                                            size_t top, size_t pairs,
+                                            QV_detail_sort_run run,
+                                            void *user_pointer,
+                                            QV_compare_function compare) {
+  size_t i = top - 1;
+  for (; (pairs & 1) != 0; pairs >>= 1) {
+    --i;
   }
-}
-
-/*
- * The first walk over a long list: cuts it into blocks of
- * QV_DETAIL_SORT_BLOCK elements (the last may be shorter), sorts each while
- * it is in the caches, and chains the blocks' heads by their QV_prev.
- * Stores the number of blocks in @blocks and the length of the last in
- * @last_count. Returns the first block's head.
- */
-QV_DETAIL_INLINE QV_operand *QV_detail_sort_blocks(
-    QV_operand *head, size_t *blocks, size_t *last_count, void *user_pointer,
-    QV_compare_function compare) {
-  QV_operand *cursor = head;
-  QV_operand *first = NULL;
-  QV_operand *last = NULL;
-  size_t n = 0;
-  *blocks = 0;
-  while (cursor != NULL) {
-    QV_operand *e = cursor;
-    QV_operand *block;
-    for (n = 1; n < QV_DETAIL_SORT_BLOCK && e->QV_next != NULL; ++n) {
-      e = QV_detail_next(e);
+  if (pairs != 0) {
+    /* i + 1 and i - 1 exist: two runs of this length are below the rest. */
+    pending[i - 1] = QV_detail_sort_merge(pending[i - 1], pending[i], 0,
+                                          user_pointer, compare);
+    for (; i + 1 < top; ++i) {
+      pending[i] = pending[i + 1];
     }
-    block = QV_detail_sort_halves(&cursor, n, 0, user_pointer, compare).head;
-    if (last == NULL) {
-      first = block;
-    } else {
-      last->QV_prev = block;
-    }
-    last = block;
-    ++*blocks;
+    --top;
   }
-  last->QV_prev = NULL;
-  *last_count = n;
-  return first;
+  pending[top] = run;
+  return top + 1;
 }
-
-/* A run of @blocks blocks that the sort halves, @count elements. */
-typedef struct {
-  QV_detail_sort_run first_half; /* its head NULL until it is sorted */
-  size_t blocks;
-  size_t count;
-} QV_detail_sort_block_frame;
-
-/*
- * Merges the @blocks sorted blocks chained from @first (see
- * QV_detail_sort_blocks()), @count elements in all, as QV_detail_sort_halves()
- * merges runs: each run of blocks is halved, the first half the shorter,
- * down to one block. Only the last block can be short, and it is always in
- * a second half, so a first half of b blocks holds b blocks' elements.
- * Returns the sorted list, linked both ways.
- */
-QV_DETAIL_INLINE QV_detail_sort_run
-QV_detail_sort_merge_blocks(QV_operand *first, size_t blocks, size_t count,
-                            void *user_pointer, QV_compare_function compare) {
-  QV_detail_sort_block_frame frames[QV_DETAIL_SORT_LEVELS];
-  int depth = 0;
-  size_t b = blocks;
-  size_t n = count;
-  QV_operand *cursor = first;
-  for (;;) {
-    QV_detail_sort_run run;
-    while (b > 1) {
-      frames[depth].first_half.head = NULL;
-      frames[depth].blocks = b;
-      frames[depth].count = n;
-      ++depth;
-      b /= 2;
-      n = b * QV_DETAIL_SORT_BLOCK;
-    }
-    run.head = cursor;
-    run.tail = NULL;
-    cursor = (QV_operand *)cursor->QV_prev;
-    while (depth > 0 && frames[depth - 1].first_half.head != NULL) {
-      const QV_detail_sort_block_frame *f = &frames[--depth];
-      const size_t first_count = f->blocks / 2 * QV_DETAIL_SORT_BLOCK;
-      run = QV_detail_sort_merge(f->first_half, run, first_count,
-                                 f->count - first_count, depth == 0,
-                                 user_pointer, compare);
-    }
-    if (depth == 0) {
-      return run;
-    }
-    frames[depth - 1].first_half = run;
-    b = frames[depth - 1].blocks - frames[depth - 1].blocks / 2;
-    n = frames[depth - 1].count -
-        frames[depth - 1].blocks / 2 * QV_DETAIL_SORT_BLOCK;
-  }
-}
-
-/* ---- Sorting and merging ---- */
 
 /**
  * QV_sort() - sort a whole list, stably.
  * @operand: any element of the list, or NULL for the empty list.
  * @user_pointer: handed unchanged to every call of @compare; may be NULL.
  * @compare: the order; see QV_compare_function.
+ *
+ * The contract of the sorted family: QV_merge() and QV_insert_sorted()
+ * say only where they differ from it.
  *
  * Links: both links of every element, unless the list is already in order
  *   (nothing is written) or in strictly descending order (it is reversed,
@@ -1496,18 +1393,24 @@ QV_detail_sort_merge_blocks(QV_operand *first, size_t blocks, size_t count,
  * NULL: a NULL @operand sorts nothing and returns NULL.
  * Requires: @compare is a valid function and its order is consistent for
  *   the length of the call; it must not change any list. It is called
- *   without a check whenever the list has two elements or more.
+ *   without a check whenever the list has two elements or more, its first
+ *   argument always an element that was before its second in the list.
  * Ownership: every element stays the caller's, still on the one list.
- * Cost: N - 1 comparisons when the list is already in order or strictly
- *   descending; otherwise those of a top-down merge sort, which halves the
- *   list at every level, plus the two or so that find it in neither order:
- *   at most about N log2 N, and close to log2(N!) on average (the least
- *   that any comparison sort can average) at every length. Past 8192
- *   elements the list is halved in blocks of 16, sorted as the one walk
- *   that counts them reaches them, which costs at most 1 percent more
- *   comparisons (a few thousandths in tests/sort_counts_test.cpp); runs of
- *   4096 and more merge from both ends at once. Never allocates, and never
- *   recurses: the extra memory is two stack arrays of 64 frames (3.5 KiB).
+ * Cost: N - 1 comparisons when the list is in order or strictly
+ *   descending. Otherwise those of a bottom-up merge sort whose merges
+ *   are never more than 2:1 apart: averaged over shuffled keys, at most
+ *   1.01 times those of a top-down merge sort (which halves the list at
+ *   every level), plus 2, from 16 elements on. Per input, against a
+ *   top-down sort's count on the same keys plus the comparisons of the
+ *   first walk, on the shapes tests/sort_counts_test.cpp draws at every
+ *   length from 2 to 300 and at lengths up to 2^20 + 1: at most 1.15 times
+ *   below 300 elements and 1.05 times from 300 on with keys drawn at
+ *   random (shuffled, 16 or 2 distinct values, runs of 8 equal keys in
+ *   shuffled order); at most 1.25 and 1.20 times on keys laid out in an
+ *   order (runs of 8 or 16 equal keys descending, a sawtooth, an organ
+ *   pipe), where the two sorts cut runs of equal keys in different places.
+ *   Never allocates, and never recurses: the extra memory is a stack
+ *   array of 128 runs (3 KiB).
  * Return: the new head; NULL when @operand is NULL.
  * Threads: @compare runs on the calling thread.
  *
@@ -1531,32 +1434,44 @@ QV_detail_sort_merge_blocks(QV_operand *first, size_t blocks, size_t count,
 QV_DETAIL_INLINE void *QV_sort(void *operand, void *user_pointer,
                                QV_compare_function compare) {
   QV_DETAIL_CHECKED(sort(operand, user_pointer, compare));
+  QV_detail_sort_run pending[QV_DETAIL_SORT_PENDING];
   QV_operand *head = QV_detail_head(operand);
-  QV_operand *sorted;
-  QV_detail_sort_run run;
-  size_t count = 0;
+  QV_operand *e;
+  size_t top = 0;
+  size_t pairs = 0;
+  int descending;
   if (head == NULL || head->QV_next == NULL) {
     return head;
   }
-  sorted = QV_detail_sort_presorted(head, &count, user_pointer, compare);
-  if (sorted != NULL) {
-    return sorted;
+  e = QV_detail_next(head);
+  descending = compare(head, e, user_pointer) > 0;
+  while (e->QV_next != NULL &&
+         (compare(e, e->QV_next, user_pointer) > 0) == descending) {
+    e = QV_detail_next(e);
   }
-  if (count != 0) {
-    run = QV_detail_sort_halves(&head, count, 1, user_pointer, compare);
-  } else {
-    size_t blocks;
-    size_t last_count;
-    QV_operand *first = QV_detail_sort_blocks(head, &blocks, &last_count,
-                                              user_pointer, compare);
-    run = QV_detail_sort_merge_blocks(
-        first, blocks, (blocks - 1) * QV_DETAIL_SORT_BLOCK + last_count,
-        user_pointer, compare);
+  if (e->QV_next == NULL) {
+    return descending ? QV_detail_turn(head) : head;
   }
-  if (run.tail == NULL) { /* never merged */
-    QV_detail_link_back(run.head);
+  for (e = head; e != NULL && e->QV_next != NULL; ++pairs) {
+    QV_operand *const first = e;
+    e = QV_detail_next(QV_detail_next(first));
+    /* The first pair is sorted already: the first walk compared it. */
+    top = QV_detail_sort_push(pending, top, pairs,
+                              QV_detail_sort_pair(first, pairs == 0, descending,
+                                                  user_pointer, compare),
+                              user_pointer, compare);
   }
-  return run.head;
+  if (e != NULL) {
+    pending[top].head = e;
+    pending[top].tail = NULL;
+    pending[top].count = 1;
+    ++top;
+  }
+  while (--top > 0) {
+    pending[top - 1] = QV_detail_sort_merge(pending[top - 1], pending[top],
+                                            top == 1, user_pointer, compare);
+  }
+  return pending[0].head;
 }
 
 /**
@@ -1566,33 +1481,22 @@ QV_DETAIL_INLINE void *QV_sort(void *operand, void *user_pointer,
  * @user_pointer: handed unchanged to every call of @compare; may be NULL.
  * @compare: the order both lists are sorted in; see QV_compare_function.
  *
+ * As QV_sort(), for two lists already sorted:
+ *
  * Links: both links of each element placed by a comparison, and the QV_prev
  *   of the first element of whichever list is left over when the other
  *   runs out; the rest of that list is linked on as it is. On ties the
  *   first list's elements come first.
  * NULL: with one list NULL, the other is the result and nothing is
  *   written; both NULL give NULL.
- * Requires: the two lists are distinct, and each is sorted by @compare;
- *   @compare is valid whenever both lists are non-empty, and must not
- *   change any list.
- * Ownership: every element stays the caller's, now on one list.
+ * Requires: the two lists are distinct and each is sorted by @compare,
+ *   which is called, as for QV_sort(), whenever both are non-empty, with
+ *   an element of the first list as its first argument.
  * Cost: one step per element from each handle back to its head, then at
- *   most N - 1 comparisons and one step per element placed. Never
- *   allocates.
+ *   most N - 1 comparisons and one step per element placed.
  * Return: the head of the merged list; NULL when both are NULL.
- * Threads: @compare runs on the calling thread.
  *
  * Example:
- *	static int32_t by_priority(const void *first, const void *second,
- *				   void *user_pointer)
- *	{
- *		const struct task *x = first;
- *		const struct task *y = second;
- *		(void)user_pointer;
- *		return (x->priority > y->priority) -
- *		       (x->priority < y->priority);
- *	}
- *
  *	a->priority = 1;	// a and c are one sorted list,
  *	c->priority = 3;
  *	b->priority = 2;	// b and d another
@@ -1623,6 +1527,8 @@ QV_DETAIL_INLINE void *QV_merge(void *first_list, void *second_list,
  * @user_pointer: handed unchanged to every call of @compare; may be NULL.
  * @compare: the order the list is sorted in; see QV_compare_function.
  *
+ * As QV_sort(), for one element into a sorted list:
+ *
  * Links: both links of @insertee, and one link of each of its new
  *   neighbours. @insertee goes after every element that compares equal to
  *   it, so that inserting one by one keeps the order of arrival, as a
@@ -1630,26 +1536,15 @@ QV_DETAIL_INLINE void *QV_merge(void *first_list, void *second_list,
  * NULL: onto a NULL @operand, @insertee becomes a list of its own, and no
  *   comparison is made; a NULL @insertee links nothing in and returns the
  *   head.
- * Requires: the list is sorted by @compare; @insertee is on no list (an
- *   element still linked leaves its old neighbours naming it).
- * Ownership: @insertee stays the caller's, now on the list.
+ * Requires: the list is sorted by @compare, which is called with an
+ *   element of the list first and @insertee second; @insertee is on no
+ *   list (an element still linked leaves its old neighbours naming it).
  * Cost: one step per element from @operand back to the head, then one
  *   comparison per element that goes before @insertee, and one more unless
- *   it goes last: at most N comparisons. Never allocates.
+ *   it goes last: at most N comparisons.
  * Return: the head of the list, which is @insertee when it goes first.
- * Threads: @compare runs on the calling thread.
  *
  * Example:
- *	static int32_t by_priority(const void *first, const void *second,
- *				   void *user_pointer)
- *	{
- *		const struct task *x = first;
- *		const struct task *y = second;
- *		(void)user_pointer;
- *		return (x->priority > y->priority) -
- *		       (x->priority < y->priority);
- *	}
- *
  *	a->priority = 1;
  *	c->priority = 3;
  *	b->priority = 2;
