@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -37,16 +38,6 @@ struct Flavour {
 
 Flavour flavours[2];  // default, checked
 
-template <typename F>
-void Resolve(void *handle, const char *name, F *into) {
-  void *symbol = dlsym(handle, name);
-  if (symbol == nullptr) {
-    std::fprintf(stderr, "qv_checked_bench: no %s: %s\n", name, dlerror());
-    std::exit(1);
-  }
-  *into = reinterpret_cast<F>(symbol);
-}
-
 Flavour Load(const char *path) {
   void *handle = dlmopen(LM_ID_NEWLM, path, RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
@@ -55,15 +46,23 @@ Flavour Load(const char *path) {
     std::exit(1);
   }
   Flavour f{};
-  Resolve(handle, "QV_get_first", &f.get_first);
-  Resolve(handle, "QV_get_last", &f.get_last);
-  Resolve(handle, "QV_append", &f.append);
-  Resolve(handle, "QV_insert_left", &f.insert_left);
-  Resolve(handle, "QV_insert_right", &f.insert_right);
-  Resolve(handle, "QV_drop", &f.drop);
-  Resolve(handle, "QV_free", &f.free_all);
-  Resolve(handle, "QV_iterate", &f.iterate);
-  Resolve(handle, "malloc", &f.malloc);
+  const auto resolve = [handle](const char *name, auto *into) {
+    void *symbol = dlsym(handle, name);
+    if (symbol == nullptr) {
+      std::fprintf(stderr, "qv_checked_bench: no %s: %s\n", name, dlerror());
+      std::exit(1);
+    }
+    *into = reinterpret_cast<std::remove_pointer_t<decltype(into)>>(symbol);
+  };
+  resolve("QV_get_first", &f.get_first);
+  resolve("QV_get_last", &f.get_last);
+  resolve("QV_append", &f.append);
+  resolve("QV_insert_left", &f.insert_left);
+  resolve("QV_insert_right", &f.insert_right);
+  resolve("QV_drop", &f.drop);
+  resolve("QV_free", &f.free_all);
+  resolve("QV_iterate", &f.iterate);
+  resolve("malloc", &f.malloc);
   return f;
 }
 
@@ -136,23 +135,20 @@ const Rows append_head(Both("append_head_drop", SIZE_MAX, Elements,
                               f.append(l.head, tail);
                               l.tail = tail;
                             }));
-// The constant-time calls, on a list of 16.
+// The constant-time calls, on a list of 16: an element out, and in again
+// seven places on, beside its right or its left neighbour.
+template <void (*Flavour::*insert)(void *, void *)>
+void DropInsert(const Flavour &f, QvList &l) {
+  static size_t i = 0;
+  void *moved = At(l, 1 + i % 14);
+  f.drop(moved);
+  (f.*insert)(At(l, 1 + (i + 7) % 14), moved);
+  ++i;
+}
 const Rows insert_right(Both("drop_insert_right", 16, One,
-                             [](const Flavour &f, QvList &l) {
-                               static size_t i = 0;
-                               void *moved = At(l, 1 + i % 14);
-                               f.drop(moved);
-                               f.insert_right(At(l, 1 + (i + 7) % 14), moved);
-                               ++i;
-                             }));
+                             DropInsert<&Flavour::insert_right>));
 const Rows insert_left(Both("drop_insert_left", 16, One,
-                            [](const Flavour &f, QvList &l) {
-                              static size_t i = 0;
-                              void *moved = At(l, 1 + i % 14);
-                              f.drop(moved);
-                              f.insert_left(At(l, 1 + (i + 7) % 14), moved);
-                              ++i;
-                            }));
+                            DropInsert<&Flavour::insert_left>));
 const Rows append_tail(Both("append_tail_drop", 16, One,
                             [](const Flavour &f, QvList &l) {
                               static Item extra{};
@@ -191,27 +187,18 @@ std::vector<Row> Frees() {
                           [k](QV_operand *any) { flavours[k].free_all(any); });
                     }});
   }
-  struct LastRunner : Runner {
-    explicit LastRunner(std::vector<size_t> o) : order(std::move(o)) {}
-    double Run(size_t reps) override {
-      double seconds = 0;
-      for (size_t i = 0; i < reps; ++i) {
-        QV_operand *middle = MallocList(0, order);
-        void *head = flavours[0].get_first(middle);
-        const auto start = Clock::now();
-        Keep(flavours[0].get_last(head));
-        seconds += Since(start);
-        flavours[0].free_all(middle);
-      }
-      return seconds;
-    }
-    size_t ElementsPerRep() const override { return order.size(); }
-    std::vector<size_t> order;
-  };
-  rows.push_back({"release", "walk", [](size_t n, const std::string &layout) {
-                    return std::unique_ptr<Runner>(std::make_unique<LastRunner>(
-                        LinkOrder(n, layout == "shuffled")));
-                  }});
+  // The list is released when the rep's handle goes, after the clock.
+  using Head = std::unique_ptr<void, void (*)(void *)>;
+  rows.push_back(
+      {"release", "walk", [](size_t n, const std::string &layout) {
+         return Rebuilt(
+             n,
+             [order = LinkOrder(n, layout == "shuffled")] {
+               return Head(flavours[0].get_first(MallocList(0, order)),
+                           flavours[0].free_all);
+             },
+             [](Head &head) { Keep(flavours[0].get_last(head.get())); });
+       }});
   return rows;
 }
 const Rows frees(Frees());

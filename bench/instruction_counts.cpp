@@ -28,28 +28,32 @@ void Measure(const char *name, Body body) {
   CALLGRIND_DUMP_STATS_AT(name);
 }
 
+// kWalks walks, each from `start` hidden from the optimiser.
+template <typename T, typename Walk>
+void Walked(const char *name, T *start, Walk walk) {
+  Measure(name, [&] {
+    for (int i = 0; i < kWalks; ++i) {
+      T *from = start;
+      Launder(from);
+      Keep(walk(from));
+    }
+  });
+}
+
+// kWalks calls of `visit`, whose work the optimiser cannot see.
+template <typename Visit>
+void Visited(const char *name, Visit visit) {
+  Measure(name, [&] {
+    for (int i = 0; i < kWalks; ++i) visit();
+  });
+}
+
 void Walks() {
   QvList list(kLength, false);
-  Measure("walk_last.qv", [&] {
-    for (int i = 0; i < kWalks; ++i) Keep(QV_get_last(list.head));
-  });
-  Measure("walk_last.inline", [&] {
-    for (int i = 0; i < kWalks; ++i) {
-      void *head = list.head;
-      Launder(head);
-      Keep(InlineOps::get_last(head));
-    }
-  });
-  Measure("walk_first.qv", [&] {
-    for (int i = 0; i < kWalks; ++i) Keep(QV_get_first(list.tail));
-  });
-  Measure("walk_first.inline", [&] {
-    for (int i = 0; i < kWalks; ++i) {
-      void *tail = list.tail;
-      Launder(tail);
-      Keep(InlineOps::get_first(tail));
-    }
-  });
+  Visited("walk_last.qv", [&] { Keep(QV_get_last(list.head)); });
+  Walked("walk_last.inline", list.head, InlineOps::get_last);
+  Visited("walk_first.qv", [&] { Keep(QV_get_first(list.tail)); });
+  Walked("walk_first.inline", list.tail, InlineOps::get_first);
 }
 
 // Elements more in a long visit than in a short one: the difference of
@@ -65,48 +69,18 @@ void Visits() {
   // lands in a count.
   QV_iterate(half.head, &sum, AddPayload);
   control_iterate(half.head, &sum, AddPayload);
-  Measure("iterate.qv", [&] {
-    for (int i = 0; i < kWalks; ++i) QV_iterate(list.head, &sum, AddPayload);
-  });
-  Measure("iterate.qv_half", [&] {
-    for (int i = 0; i < kWalks; ++i) QV_iterate(half.head, &sum, AddPayload);
-  });
-  Measure("iterate.control", [&] {
-    for (int i = 0; i < kWalks; ++i)
-      control_iterate(list.head, &sum, AddPayload);
-  });
-  Measure("iterate.control_half", [&] {
-    for (int i = 0; i < kWalks; ++i)
-      control_iterate(half.head, &sum, AddPayload);
-  });
-  Measure("iterate.inline", [&] {
-    for (int i = 0; i < kWalks; ++i)
-      InlineOps::iterate(list.head, &sum, AddPayload);
-  });
-  Measure("for_each.view", [&] {
-    for (int i = 0; i < kWalks; ++i) Keep(ForEachSum(list.head));
-  });
-  Measure("range_for.view", [&] {
-    for (int i = 0; i < kWalks; ++i) {
-      Item *head = list.head;
-      Launder(head);
-      Keep(ViewSum(head));
-    }
-  });
-  Measure("range_for.inline", [&] {
-    for (int i = 0; i < kWalks; ++i) {
-      Item *head = list.head;
-      Launder(head);
-      Keep(InlineSum(head));
-    }
-  });
-  Measure("range_for.inline_read_ahead", [&] {
-    for (int i = 0; i < kWalks; ++i) {
-      Item *head = list.head;
-      Launder(head);
-      Keep(InlineSumReadAhead(head));
-    }
-  });
+  Visited("iterate.qv", [&] { QV_iterate(list.head, &sum, AddPayload); });
+  Visited("iterate.qv_half", [&] { QV_iterate(half.head, &sum, AddPayload); });
+  Visited("iterate.control",
+          [&] { control_iterate(list.head, &sum, AddPayload); });
+  Visited("iterate.control_half",
+          [&] { control_iterate(half.head, &sum, AddPayload); });
+  Visited("iterate.inline",
+          [&] { InlineOps::iterate(list.head, &sum, AddPayload); });
+  Visited("for_each.view", [&] { Keep(ForEachSum(list.head)); });
+  Walked("range_for.view", list.head, ViewSum);
+  Walked("range_for.inline", list.head, InlineSum);
+  Walked("range_for.inline_read_ahead", list.head, InlineSumReadAhead);
   Keep(sum);
 }
 
@@ -160,61 +134,31 @@ void AppendsThroughHead() {
 
 // The loop macros of QV_algorithms.h beside the loops a person writes by
 // hand, over the same list: each macro's figure per element is held to
-// its hand-written loop's.
-long MacroSum(Item *head) {
-  long sum = 0;
-  Item *e = nullptr;
-  QV_FOREACH(e, head) { sum += e->payload; }
-  return sum;
-}
-long HandSum(Item *head) {
-  long sum = 0;
-  for (Item *e = head; e != nullptr; e = static_cast<Item *>(e->link.QV_next))
-    sum += e->payload;
-  return sum;
-}
-long MacroSafeSum(Item *head) {
-  long sum = 0;
-  Item *e = nullptr;
-  Item *next = nullptr;
-  QV_FOREACH_SAFE(e, next, head) { sum += e->payload; }
-  return sum;
-}
-long HandSafeSum(Item *head) {
-  long sum = 0;
-  for (Item *e = head, *next = nullptr; e != nullptr; e = next) {
-    next = static_cast<Item *>(e->link.QV_next);
-    sum += e->payload;
+// its hand-written loop's. `other` is the safe loops' saved neighbour.
+#define QV_BENCH_SUM(name, loop, before) \
+  long name(Item *start) {               \
+    long sum = 0;                        \
+    Item *e = nullptr, *other = nullptr; \
+    (void)other;                         \
+    loop {                               \
+      before;                            \
+      sum += e->payload;                 \
+    }                                    \
+    return sum;                          \
   }
-  return sum;
-}
-long MacroReverseSum(Item *tail) {
-  long sum = 0;
-  Item *e = nullptr;
-  QV_FOREACH_REVERSE(e, tail) { sum += e->payload; }
-  return sum;
-}
-long HandReverseSum(Item *tail) {
-  long sum = 0;
-  for (Item *e = tail; e != nullptr; e = static_cast<Item *>(e->link.QV_prev))
-    sum += e->payload;
-  return sum;
-}
-long MacroReverseSafeSum(Item *tail) {
-  long sum = 0;
-  Item *e = nullptr;
-  Item *previous = nullptr;
-  QV_FOREACH_REVERSE_SAFE(e, previous, tail) { sum += e->payload; }
-  return sum;
-}
-long HandReverseSafeSum(Item *tail) {
-  long sum = 0;
-  for (Item *e = tail, *previous = nullptr; e != nullptr; e = previous) {
-    previous = static_cast<Item *>(e->link.QV_prev);
-    sum += e->payload;
-  }
-  return sum;
-}
+#define QV_BENCH_LINK(e, side) static_cast<Item *>((e)->link.side)
+QV_BENCH_SUM(MacroSum, QV_FOREACH(e, start), )
+QV_BENCH_SUM(HandSum,
+             for (e = start; e != nullptr; e = QV_BENCH_LINK(e, QV_next)), )
+QV_BENCH_SUM(MacroSafeSum, QV_FOREACH_SAFE(e, other, start), )
+QV_BENCH_SUM(HandSafeSum, for (e = start; e != nullptr; e = other),
+             other = QV_BENCH_LINK(e, QV_next))
+QV_BENCH_SUM(MacroReverseSum, QV_FOREACH_REVERSE(e, start), )
+QV_BENCH_SUM(HandReverseSum,
+             for (e = start; e != nullptr; e = QV_BENCH_LINK(e, QV_prev)), )
+QV_BENCH_SUM(MacroReverseSafeSum, QV_FOREACH_REVERSE_SAFE(e, other, start), )
+QV_BENCH_SUM(HandReverseSafeSum, for (e = start; e != nullptr; e = other),
+             other = QV_BENCH_LINK(e, QV_prev))
 
 void Loops() {
   QvList list(kLength, false);
@@ -222,16 +166,9 @@ void Loops() {
   const auto measure = [&](const char *name, long (*loop)(Item *),
                            bool from_tail) {
     const std::string base = std::string("loops.") + name;
-    for (QvList *l : {&list, &half}) {
-      const std::string what = l == &list ? base : base + "_half";
-      Measure(what.c_str(), [&] {
-        for (int i = 0; i < kWalks; ++i) {
-          Item *handle = from_tail ? l->tail : l->head;
-          Launder(handle);
-          Keep(loop(handle));
-        }
-      });
-    }
+    for (QvList *l : {&list, &half})
+      Walked((l == &list ? base : base + "_half").c_str(),
+             from_tail ? l->tail : l->head, loop);
   };
   measure("foreach.macro", MacroSum, false);
   measure("foreach.hand", HandSum, false);

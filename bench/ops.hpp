@@ -128,35 +128,29 @@ extern "C" __attribute__((noinline)) inline int32_t AddPayload(void *element,
 
 // ---- The tables of operations ----
 
-// The library's ten calls.
-struct LibOps {
-  static void *get_first(void *o) { return QV_get_first(o); }
-  static void *get_last(void *o) { return QV_get_last(o); }
-  static void append(void *o, void *a) { QV_append(o, a); }
-  static void append_to_tail(void *tail, void *a) { QV_append(tail, a); }
-  static int32_t drop(void *o) { return QV_drop(o); }
-  static void insert_right(void *o, void *i) { QV_insert_right(o, i); }
-  static int32_t erase(void *o) { return QV_erase(o); }
-  static void free_all(void *o) { QV_free(o); }
-  static void iterate(void *o, void *u, QV_visit_function f) {
-    QV_iterate(o, u, f);
-  }
-};
-
-// The obvious C code, in a shared object of its own (control.c).
-struct ControlOps {
-  static void *get_first(void *o) { return control_get_first(o); }
-  static void *get_last(void *o) { return control_get_last(o); }
-  static void append(void *o, void *a) { control_append(o, a); }
-  static void append_to_tail(void *tail, void *a) { control_append(tail, a); }
-  static int32_t drop(void *o) { return control_drop(o); }
-  static void insert_right(void *o, void *i) { control_insert_right(o, i); }
-  static int32_t erase(void *o) { return control_erase(o); }
-  static void free_all(void *o) { control_free(o); }
-  static void iterate(void *o, void *u, QV_visit_function f) {
-    control_iterate(o, u, f);
-  }
-};
+// The library's calls (LibOps), and the obvious C code in a shared object
+// of its own (ControlOps, control.c), under the same names.
+#define QV_BENCH_OPS(name, prefix)                                    \
+  struct name {                                                       \
+    static void *get_first(void *o) { return prefix##_get_first(o); } \
+    static void *get_last(void *o) { return prefix##_get_last(o); }   \
+    static void append(void *o, void *a) { prefix##_append(o, a); }   \
+    static void append_to_tail(void *tail, void *a) {                 \
+      prefix##_append(tail, a);                                       \
+    }                                                                 \
+    static int32_t drop(void *o) { return prefix##_drop(o); }         \
+    static void insert_right(void *o, void *i) {                      \
+      prefix##_insert_right(o, i);                                    \
+    }                                                                 \
+    static int32_t erase(void *o) { return prefix##_erase(o); }       \
+    static void free_all(void *o) { prefix##_free(o); }               \
+    static void iterate(void *o, void *u, QV_visit_function f) {      \
+      prefix##_iterate(o, u, f);                                      \
+    }                                                                 \
+  };
+QV_BENCH_OPS(LibOps, QV)
+QV_BENCH_OPS(ControlOps, control)
+#undef QV_BENCH_OPS
 
 // The control built with its link stores kept apart (control_scalar.c).
 struct ScalarOps : ControlOps {
