@@ -146,6 +146,22 @@ QV_detail_fail_cycle(const QV_detail_call *call, const QV_operand *met,
                  (void *)QV_detail_link(met));
 }
 
+/* The end that one kind of link leads to from @e, on links that agree
+ * and without coming round. */
+static inline QV_operand *QV_detail_end(const QV_detail_call *call,
+                                        QV_operand *e, int forward) {
+  QV_detail_brent b = QV_detail_brent_from(e);
+  while (QV_detail_along(e, forward) != NULL) {
+    QV_operand *to = QV_detail_along(e, forward);
+    QV_detail_agrees(call, e, to, forward);
+    if (QV_detail_brent_meets(&b, to)) {
+      QV_detail_fail_cycle(call, to, forward);
+    }
+    e = to;
+  }
+  return e;
+}
+
 /*
  * The walk a sound list allows, from @operand back to the head and on to
  * the tail: every link it follows is linked back, and it ends (a ring,
@@ -157,20 +173,10 @@ static inline QV_operand *QV_detail_walk_list(const QV_detail_call *call,
                                               const void *operand,
                                               const void *stranger,
                                               const char *why) {
-  QV_operand *e = QV_detail_link(operand);
-  QV_detail_brent b = QV_detail_brent_from(e);
-  QV_operand *head;
-  while (e->QV_prev != NULL) {
-    QV_operand *prev = QV_detail_along(e, 0);
-    QV_detail_agrees(call, e, prev, 0);
-    if (QV_detail_brent_meets(&b, prev)) {
-      QV_detail_fail_cycle(call, prev, 0);
-    }
-    e = prev;
-  }
+  QV_operand *head = QV_detail_end(call, QV_detail_link(operand), 0);
+  QV_operand *e = head;
   /* From the head, links that agree cannot come round: the element a
    * cycle entered would need two predecessors, and the head has none. */
-  head = e;
   for (;;) {
     QV_operand *next;
     if (stranger != NULL && e == stranger) {
@@ -203,79 +209,68 @@ static inline QV_detail_call QV_detail_call_of(const char *name,
 
 /* A callback the call would make, NULL. */
 static inline void QV_detail_require(QV_detail_call *call, int missing,
-                                     const char *what) {
+                                     const char *what, const char *when) {
   if (missing) {
     call->rest = "NULL";
-    QV_detail_fail(call, "%s", what);
+    QV_detail_fail(call, "%s is NULL and %s", what, when);
   }
 }
 
-/* The calls that read or write one whole list. */
-static inline void QV_detail_checked_list(const char *name,
-                                          const void *operand) {
-  QV_detail_call call = QV_detail_call_of(name, operand, NULL, NULL, 1, 0);
-  if (operand != NULL) {
-    (void)QV_detail_walk_list(&call, operand, NULL, "");
-  }
-}
-#define QV_detail_checked_length(o) QV_detail_checked_list("QV_length", o)
-#define QV_detail_checked_reverse(o) QV_detail_checked_list("QV_reverse", o)
-
-static inline void QV_detail_checked_contains(const void *operand,
-                                              const void *element) {
+/* The calls that read or write one whole list, QV_contains() with the
+ * element it looks for as a second argument. */
+static inline void QV_detail_checked_list(const char *name, const void *operand,
+                                          const void *element, int arguments) {
   QV_detail_call call =
-      QV_detail_call_of("QV_contains", operand, element, NULL, 2, 0);
+      QV_detail_call_of(name, operand, element, NULL, arguments, 0);
   if (operand != NULL) {
     (void)QV_detail_walk_list(&call, operand, NULL, "");
   }
 }
+#define QV_detail_checked_length(o) \
+  QV_detail_checked_list("QV_length", o, NULL, 1)
+#define QV_detail_checked_reverse(o) \
+  QV_detail_checked_list("QV_reverse", o, NULL, 1)
+#define QV_detail_checked_contains(o, e) \
+  QV_detail_checked_list("QV_contains", o, e, 2)
 
-/* The calls that take a list, a context and up to two callbacks: the ones
- * they call on a list of @needs elements or more must not be NULL. */
+/* The calls that take a list, a context and one or two callbacks, the
+ * second always a dispose function: the ones they call on a list of @needs
+ * elements or more must not be NULL. */
 static inline void QV_detail_checked_calling(
     const char *name, const void *operand, const void *user_pointer, int needs,
-    int first_missing, const char *first_what, int second_missing,
-    const char *second_what) {
+    int first_missing, const char *first_what, int dispose_missing) {
   QV_detail_call call =
       QV_detail_call_of(name, operand, user_pointer, NULL, 2, 1);
+  const char *when = needs == 1 ? "the list is not empty"
+                                : "the list has two elements or more";
   QV_operand *head;
   if (operand == NULL) {
     return;
   }
   head = QV_detail_walk_list(&call, operand, NULL, "");
   if (needs == 1 || head->QV_next != NULL) {
-    QV_detail_require(&call, first_missing, first_what);
-    QV_detail_require(&call, second_missing, second_what);
+    QV_detail_require(&call, first_missing, first_what, when);
+    QV_detail_require(&call, dispose_missing, "the dispose function", when);
   }
 }
-#define QV_DETAIL_COMPARE_NULL(size) \
-  "the compare function is NULL and the list has " size
-#define QV_detail_checked_sort(o, u, c)                                        \
-  QV_detail_checked_calling("QV_sort", (o), (u), 2, (c) == NULL,               \
-                            QV_DETAIL_COMPARE_NULL("two elements or more"), 0, \
-                            NULL)
-#define QV_detail_checked_unique(o, u, c)                                      \
-  QV_detail_checked_calling("QV_unique", (o), (u), 2, (c) == NULL,             \
-                            QV_DETAIL_COMPARE_NULL("two elements or more"), 0, \
-                            NULL)
-#define QV_detail_checked_unique_full(o, u, c, d)                  \
-  QV_detail_checked_calling(                                       \
-      "QV_unique_full", (o), (u), 2, (c) == NULL,                  \
-      QV_DETAIL_COMPARE_NULL("two elements or more"), (d) == NULL, \
-      "the dispose function is NULL and the list has two elements or more")
-#define QV_detail_checked_erase_if(o, u, p)                                    \
-  QV_detail_checked_calling("QV_erase_if", (o), (u), 1, (p) == NULL,           \
-                            "the predicate is NULL and the list is not empty", \
-                            0, NULL)
-#define QV_detail_checked_erase_if_full(o, u, p, d)                   \
-  QV_detail_checked_calling(                                          \
-      "QV_erase_if_full", (o), (u), 1, (p) == NULL,                   \
-      "the predicate is NULL and the list is not empty", (d) == NULL, \
-      "the dispose function is NULL and the list is not empty")
-#define QV_detail_checked_free_full(o, u, d)    \
-  QV_detail_checked_calling(                    \
-      "QV_free_full", (o), (u), 1, (d) == NULL, \
-      "the dispose function is NULL and the list is not empty", 0, NULL)
+#define QV_detail_checked_sort(o, u, c)                          \
+  QV_detail_checked_calling("QV_sort", (o), (u), 2, (c) == NULL, \
+                            "the compare function", 0)
+#define QV_detail_checked_unique(o, u, c)                          \
+  QV_detail_checked_calling("QV_unique", (o), (u), 2, (c) == NULL, \
+                            "the compare function", 0)
+#define QV_detail_checked_unique_full(o, u, c, d)                       \
+  QV_detail_checked_calling("QV_unique_full", (o), (u), 2, (c) == NULL, \
+                            "the compare function", (d) == NULL)
+#define QV_detail_checked_erase_if(o, u, p)                          \
+  QV_detail_checked_calling("QV_erase_if", (o), (u), 1, (p) == NULL, \
+                            "the predicate", 0)
+#define QV_detail_checked_erase_if_full(o, u, p, d)                       \
+  QV_detail_checked_calling("QV_erase_if_full", (o), (u), 1, (p) == NULL, \
+                            "the predicate", (d) == NULL)
+#define QV_detail_checked_free_full(o, u, d)                          \
+  QV_detail_checked_calling("QV_free_full", (o), (u), 1, (d) == NULL, \
+                            "the dispose function", 0)
 
 static inline void QV_detail_checked_merge(const void *first_list,
                                            const void *second_list,
@@ -296,9 +291,8 @@ static inline void QV_detail_checked_merge(const void *first_list,
                    "two distinct lists",
                    (void *)a);
   }
-  QV_detail_require(&call, compare == NULL,
-                    "the compare function is NULL and both lists are not "
-                    "empty");
+  QV_detail_require(&call, compare == NULL, "the compare function",
+                    "both lists are not empty");
 }
 
 /* One word of this process's memory as the kernel reads it, which reports
@@ -368,9 +362,8 @@ static inline void QV_detail_checked_insert_sorted(
     (void)QV_detail_walk_list(&call, operand, insertee,
                               "the insertee is on the list already: take it "
                               "out (QV_drop) before inserting it");
-    QV_detail_require(&call, compare == NULL,
-                      "the compare function is NULL and the list is not "
-                      "empty");
+    QV_detail_require(&call, compare == NULL, "the compare function",
+                      "the list is not empty");
   }
   QV_detail_not_linked(&call, x, 0);
   QV_detail_not_linked(&call, x, 1);
@@ -467,31 +460,15 @@ static inline QV_detail_walk QV_detail_walk_begin(const char *name,
   w.forward = forward;
   w.once = 1;
   w.at = NULL;
-  if (e != NULL) {
-    QV_detail_brent b = QV_detail_brent_from(e);
-    while (QV_detail_along(e, !forward) != NULL) {
-      QV_operand *to = QV_detail_along(e, !forward);
-      QV_detail_agrees(&w.call, e, to, !forward);
-      if (QV_detail_brent_meets(&b, to)) {
-        QV_detail_fail_cycle(&w.call, to, !forward);
-      }
-      e = to;
-    }
-  }
-  w.start = e;
-  w.brent = QV_detail_brent_from(e);
+  w.start = e == NULL ? NULL : QV_detail_end(&w.call, e, !forward);
+  w.brent = QV_detail_brent_from(w.start);
   return w;
 }
 
 /* The same for an iterator, which walks from wherever it is made. */
 static inline QV_detail_walk QV_detail_walk_of(const char *name, int forward) {
-  QV_detail_walk w;
-  w.call = QV_detail_call_of(name, NULL, NULL, NULL, 0, 0);
-  w.brent = QV_detail_brent_from(NULL);
-  w.start = NULL;
-  w.at = NULL;
-  w.forward = forward;
-  w.once = 1;
+  QV_detail_walk w = QV_detail_walk_begin(name, NULL, NULL, forward);
+  w.call.arguments = 0;
   return w;
 }
 
