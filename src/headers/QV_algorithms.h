@@ -1160,7 +1160,10 @@ static inline void *QV_detail_element_of(const void *link, size_t offset) {
 
 /**
  * QV_erase_if_full() - take out every element that a predicate picks and
- *   hand each to the caller's function, which ends its life.
+ *   hand each to the caller's function, which ends its life. The _full
+ *   forms below (QV_unique_full(), QV_free_full()) and the forms that
+ *   release with free() say only how they differ from it; the example
+ *   shows the three _full forms.
  * @operand: any element of the list, or NULL for the empty list.
  * @user_pointer: handed unchanged to every call of both functions.
  * @predicate: says, for each element, whether to take it out.
@@ -1198,6 +1201,12 @@ static inline void *QV_detail_element_of(const void *link, size_t offset) {
  *	b->priority = -1;
  *	struct task *head = QV_erase_if_full(c, &released, is_done, release);
  *	assert(head == a && released == 1);	// a, b, c  ->  a, c
+ *	a->priority = 2;	// by_priority is QV_sort()'s
+ *	c->priority = 2;	// the tail, a duplicate, goes
+ *	QV_unique_full(c, &released, by_priority, release);
+ *	assert(released == 2);	// a, c  ->  a
+ *	QV_free_full(a, &released, release);	// a  ->  nothing
+ *	assert(released == 3);
  */
 QV_DETAIL_INLINE void *QV_erase_if_full(void *operand, void *user_pointer,
                                         QV_predicate_function predicate,
@@ -1252,37 +1261,23 @@ QV_DETAIL_INLINE void *QV_erase_if(void *operand, void *user_pointer,
 }
 
 /**
- * QV_unique_full() - take out every element equal to the one kept before
- *   it and hand each to the caller's function, which ends its life.
+ * QV_unique_full() - as QV_erase_if_full(), taking out every element equal
+ *   to the one kept before it.
  * @operand: any element of the list, or NULL for the empty list.
  * @user_pointer: handed unchanged to every call of both functions.
  * @compare: called as @compare(kept, element), kept being the element kept
  *   last before @element; 0 means equal.
  * @dispose: called once for each element taken out, once it is out.
  *
- * Links: walks head to tail; each element that @compare gives 0 for is
- *   taken out, its neighbours joined, and handed to @dispose before the
- *   next comparison, so the list is sound at every call of either function
- *   and the first of each run of equal neighbours stays, the head always.
- * NULL: a NULL @operand calls nothing and returns NULL.
+ * Links: the first of each run of equal neighbours stays, the head always.
  * Requires: both functions are valid whenever the list has two elements
- *   or more; neither changes the list, and @dispose touches no element on
- *   it.
- * Ownership: each element taken out passes to @dispose, and every handle
- *   that named it is dead, @operand too when it was one (as the tail of a
- *   list built by appending often is). The elements kept stay the caller's.
+ *   or more.
+ * Ownership: @operand too is dead when it was taken out (as the tail of a
+ *   list built by appending often is).
  * Cost: one step per element back to the head, then N - 1 comparisons and
  *   one call of @dispose per element taken out.
  * Return: the head, NULL for the empty list: keep it as the handle. To
  *   count what was taken out, compare QV_length() before and after.
- * Threads: both functions run on the calling thread.
- *
- * Example:
- *	a->priority = 1;	// by_priority is QV_sort()'s
- *	b->priority = 2;
- *	c->priority = 2;	// the tail, a duplicate, is released
- *	tail = QV_get_last(QV_unique(tail, NULL, by_priority));
- *	assert(tail == b);	// a, b, c  ->  a, b
  */
 QV_DETAIL_INLINE void *QV_unique_full(void *operand, void *user_pointer,
                                       QV_compare_function compare,
@@ -1333,15 +1328,6 @@ QV_DETAIL_INLINE void *QV_unique(void *operand, void *user_pointer,
  *   successor is read.
  *
  * Requires: @dispose touches no other element of the list.
- *
- * Example:
- *	static void release(void *element, void *user_pointer)
- *	{
- *		(void)user_pointer;	// a pool would take it back here
- *		free(element);
- *	}
- *
- *	QV_free_full(b, NULL, release);	// a, b, c  ->  nothing
  */
 QV_DETAIL_INLINE void QV_free_full(void *operand, void *user_pointer,
                                    QV_dispose_function dispose) {
