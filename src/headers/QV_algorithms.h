@@ -114,6 +114,41 @@ static inline QV_operand *QV_detail_head(const void *operand) {
   return e;
 }
 
+static inline QV_operand *QV_detail_along(const QV_operand *e, int forward) {
+  return (QV_operand *)(forward ? e->QV_next : e->QV_prev);
+}
+
+/* Brent's cycle finder beside a walk: a compare a step, no memory. */
+typedef struct {
+  const QV_operand *mark;
+  size_t power;
+  size_t steps;
+} QV_detail_brent;
+
+static inline QV_detail_brent QV_detail_brent_from(const QV_operand *start) {
+  QV_detail_brent b;
+  b.mark = start;
+  b.power = 1;
+  b.steps = 0;
+  return b;
+}
+
+/* Whether the walk, now at @e, has come back to the mark; moves the mark
+ * on otherwise. On a meeting, @steps is the length of the round. */
+static inline int QV_detail_brent_meets(QV_detail_brent *b,
+                                        const QV_operand *e) {
+  ++b->steps;
+  if (e == b->mark) {
+    return 1;
+  }
+  if (b->steps == b->power) {
+    b->mark = e;
+    b->power *= 2;
+    b->steps = 0;
+  }
+  return 0;
+}
+
 /*
  * Merges two runs chained by QV_next alone; their QV_prev links are not
  * read or written. On ties @a's element goes first. Neither run is empty.
@@ -419,25 +454,15 @@ static inline int32_t QV_contains(const void *operand, const void *element) {
 }
 
 /* Whether following one kind of link from @start comes back to an element
- * it passed, by Brent's cycle finder: at most about three steps per
- * element passed, whatever the shape, and no memory. */
+ * it passed: at most about three steps per element passed, whatever the
+ * shape. */
 static inline int QV_detail_loops(const QV_operand *start, int forward) {
-  const QV_operand *mark = start;
-  const QV_operand *e =
-      (const QV_operand *)(forward ? start->QV_next : start->QV_prev);
-  size_t power = 1;
-  size_t steps = 1;
-  while (e != NULL) {
-    if (e == mark) {
+  QV_detail_brent b = QV_detail_brent_from(start);
+  const QV_operand *e = start;
+  while ((e = QV_detail_along(e, forward)) != NULL) {
+    if (QV_detail_brent_meets(&b, e)) {
       return 1;
     }
-    if (steps == power) {
-      mark = e;
-      power *= 2;
-      steps = 0;
-    }
-    e = (const QV_operand *)(forward ? e->QV_next : e->QV_prev);
-    ++steps;
   }
   return 0;
 }

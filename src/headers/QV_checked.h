@@ -71,10 +71,6 @@ QV_detail_fail(const QV_detail_call *call, const char *rule, ...) {
   abort();
 }
 
-static inline QV_operand *QV_detail_along(const QV_operand *e, int forward) {
-  return (QV_operand *)(forward ? e->QV_next : e->QV_prev);
-}
-
 static inline const char *QV_detail_link_name(int forward) {
   return forward ? "QV_next" : "QV_prev";
 }
@@ -94,37 +90,6 @@ static inline void QV_detail_agrees(const QV_detail_call *call,
         (void *)QV_detail_link(e), QV_detail_link_name(forward),
         (void *)QV_detail_link(to), QV_detail_link_name(!forward), back_text.s);
   }
-}
-
-/* Brent's cycle finder beside a walk: a compare a step, no memory. */
-typedef struct {
-  const QV_operand *mark;
-  size_t power;
-  size_t steps;
-} QV_detail_brent;
-
-static inline QV_detail_brent QV_detail_brent_from(const QV_operand *start) {
-  QV_detail_brent b;
-  b.mark = start;
-  b.power = 1;
-  b.steps = 0;
-  return b;
-}
-
-/* Whether the walk, now at @e, has come back to the mark; moves the mark
- * on otherwise. On a meeting, @steps is the length of the round. */
-static inline int QV_detail_brent_meets(QV_detail_brent *b,
-                                        const QV_operand *e) {
-  ++b->steps;
-  if (e == b->mark) {
-    return 1;
-  }
-  if (b->steps == b->power) {
-    b->mark = e;
-    b->power *= 2;
-    b->steps = 0;
-  }
-  return 0;
 }
 
 /* Links that agree and still come round again make a ring: named from the
