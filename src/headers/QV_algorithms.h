@@ -15,9 +15,10 @@
  * the elements they take out to the caller's function instead: see
  * QV_ELEMENT_OF() for a record whose link is not at its start.
  *
- * Threads: each function writes links of the whole list it is given (or, for
- *   QV_splice(), of up to six elements), so on one list it must not overlap
- *   any other call; lists that share no element may be worked on at once.
+ * Threads: each function reads or writes links of the whole list it is
+ *   given (QV_splice() writes those of up to six elements, QV_detach() of
+ *   three), so on one list it must not overlap any other call; lists that
+ *   share no element may be worked on at once.
  */
 #ifndef QV_ALGORITHMS_H
 #define QV_ALGORITHMS_H
