@@ -15,6 +15,9 @@ clang-tidy --quiet -p "$build" src/main/main.cpp src/main/check.cpp
 headers="-Isrc/headers -Wall -Wextra -Wpedantic"
 # shellcheck disable=SC2086 # $headers is a list of flags
 clang-tidy --quiet tests/tidy/algorithms.c -- -std=c99 $headers
+# And with the checks that QV_CHECKED reads in from QV_checked.h.
+# shellcheck disable=SC2086
+clang-tidy --quiet tests/tidy/algorithms.c -- -std=c99 -DQV_CHECKED $headers
 for std in 17 20; do
 	# shellcheck disable=SC2086
 	clang-tidy --quiet --header-filter='src/headers/QV\.hpp' \

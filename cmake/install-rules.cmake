@@ -21,7 +21,8 @@ set(QV_PUBLIC_HEADERS
   QV.h
   QV_types.h
   QV.hpp
-  QV_algorithms.h)
+  QV_algorithms.h
+  QV_checked.h)
 list(TRANSFORM QV_PUBLIC_HEADERS PREPEND "${PROJECT_SOURCE_DIR}/src/headers/"
      OUTPUT_VARIABLE qv_header_paths)
 install(FILES ${qv_header_paths}

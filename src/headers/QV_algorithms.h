@@ -15,9 +15,10 @@
  * the elements they take out to the caller's function instead: see
  * QV_ELEMENT_OF() for a record whose link is not at its start.
  *
- * Threads: each function writes links of the whole list it is given (or, for
- *   QV_splice(), of up to six elements), so on one list it must not overlap
- *   any other call; lists that share no element may be worked on at once.
+ * Threads: each function reads or writes links of the whole list it is
+ *   given (QV_splice() writes those of up to six elements, QV_detach() of
+ *   three), so on one list it must not overlap any other call; lists that
+ *   share no element may be worked on at once.
  */
 #ifndef QV_ALGORITHMS_H
 #define QV_ALGORITHMS_H
@@ -112,6 +113,41 @@ static inline QV_operand *QV_detail_head(const void *operand) {
     e = (QV_operand *)e->QV_prev;
   }
   return e;
+}
+
+static inline QV_operand *QV_detail_along(const QV_operand *e, int forward) {
+  return (QV_operand *)(forward ? e->QV_next : e->QV_prev);
+}
+
+/* Brent's cycle finder beside a walk: a compare a step, no memory. */
+typedef struct {
+  const QV_operand *mark;
+  size_t power;
+  size_t steps;
+} QV_detail_brent;
+
+static inline QV_detail_brent QV_detail_brent_from(const QV_operand *start) {
+  QV_detail_brent b;
+  b.mark = start;
+  b.power = 1;
+  b.steps = 0;
+  return b;
+}
+
+/* Whether the walk, now at @e, has come back to the mark; moves the mark
+ * on otherwise. On a meeting, @steps is the length of the round. */
+static inline int QV_detail_brent_meets(QV_detail_brent *b,
+                                        const QV_operand *e) {
+  ++b->steps;
+  if (e == b->mark) {
+    return 1;
+  }
+  if (b->steps == b->power) {
+    b->mark = e;
+    b->power *= 2;
+    b->steps = 0;
+  }
+  return 0;
 }
 
 /*
@@ -213,579 +249,13 @@ static inline QV_operand *QV_detail_turn(QV_operand *head) {
  * here check what its contract requires before it writes, and stop at the
  * first broken rule as the checked build of the library does, with one
  * line on standard error ("libqv: QV_splice(...): ...") and abort().
- * docs/CHECKED.md says what each checks, and at what cost. Without it each
- * hook expands to nothing, and the object code is that of a header without
- * this block (tests/checked/inline_unchanged.sh compares the two).
+ * The checks are in QV_checked.h; docs/CHECKED.md says what each checks,
+ * and at what cost. Without the macro that file is not read, each hook
+ * expands to nothing, and the object code is that of a header without the
+ * hooks (tests/checked/inline_unchanged.sh compares the two).
  */
 #if defined(QV_CHECKED)
-#include <stdarg.h>
-#include <stdio.h>
-
-/* The call as the caller wrote it: its name, a loop's variables, up to
- * three pointers and, for the callbacks, "..." (or "NULL" when the report
- * is about one). */
-typedef struct {
-  const char *name;
-  const char *variables;
-  const void *argument[3];
-  int arguments;
-  const char *rest;
-} QV_detail_call;
-
-/* An address as the reports print it, NULL spelt out. */
-typedef struct {
-  char s[24];
-} QV_detail_text;
-
-static inline void QV_detail_name(QV_detail_text *text, const void *element) {
-  if (element == NULL) {
-    (void)snprintf(text->s, sizeof text->s, "NULL");
-  } else {
-    (void)snprintf(text->s, sizeof text->s, "%p",
-                   (void *)QV_detail_link(element));
-  }
-}
-
-#if defined(__GNUC__)
-__attribute__((__noreturn__, __format__(__printf__, 2, 3)))
-#endif
-static inline void
-QV_detail_fail(const QV_detail_call *call, const char *rule, ...) {
-  va_list list;
-  int i;
-  (void)fprintf(stderr, "libqv: %s(", call->name);
-  if (call->variables != NULL) {
-    (void)fprintf(stderr, "%s, ", call->variables);
-  }
-  for (i = 0; i < call->arguments; ++i) {
-    QV_detail_text text;
-    QV_detail_name(&text, call->argument[i]);
-    (void)fprintf(stderr, "%s%s", i == 0 ? "" : ", ", text.s);
-  }
-  if (call->rest != NULL) {
-    (void)fprintf(stderr, ", %s", call->rest);
-  }
-  (void)fputs("): ", stderr);
-  va_start(list, rule);
-  (void)vfprintf(stderr, rule, list);
-  va_end(list);
-  (void)fputs("\n", stderr);
-  (void)fflush(stderr);
-  abort();
-}
-
-static inline QV_operand *QV_detail_along(const QV_operand *e, int forward) {
-  return (QV_operand *)(forward ? e->QV_next : e->QV_prev);
-}
-
-static inline const char *QV_detail_link_name(int forward) {
-  return forward ? "QV_next" : "QV_prev";
-}
-
-/* Before the walk steps from @e to @to along one kind of link, @to must
- * link back: so a walk that keeps going meets only sound links, and comes
- * round again only on a ring. */
-static inline void QV_detail_agrees(const QV_detail_call *call,
-                                    const QV_operand *e, const QV_operand *to,
-                                    int forward) {
-  const QV_operand *back = QV_detail_along(to, !forward);
-  if (back != e) {
-    QV_detail_text back_text;
-    QV_detail_name(&back_text, back);
-    QV_detail_fail(
-        call, "the list is broken at %p: its %s %p has %s %s, not it",
-        (void *)QV_detail_link(e), QV_detail_link_name(forward),
-        (void *)QV_detail_link(to), QV_detail_link_name(!forward), back_text.s);
-  }
-}
-
-/* Brent's cycle finder beside a walk: a compare a step, no memory. */
-typedef struct {
-  const QV_operand *mark;
-  size_t power;
-  size_t steps;
-} QV_detail_brent;
-
-static inline QV_detail_brent QV_detail_brent_from(const QV_operand *start) {
-  QV_detail_brent b;
-  b.mark = start;
-  b.power = 1;
-  b.steps = 0;
-  return b;
-}
-
-/* Whether the walk, now at @e, has come back to the mark; moves the mark
- * on otherwise. On a meeting, @steps is the length of the round. */
-static inline int QV_detail_brent_meets(QV_detail_brent *b,
-                                        const QV_operand *e) {
-  ++b->steps;
-  if (e == b->mark) {
-    return 1;
-  }
-  if (b->steps == b->power) {
-    b->mark = e;
-    b->power *= 2;
-    b->steps = 0;
-  }
-  return 0;
-}
-
-/* Links that agree and still come round again make a ring: named from the
- * element met, as the checked library names one. */
-#if defined(__GNUC__)
-__attribute__((__noreturn__))
-#endif
-static inline void
-QV_detail_fail_cycle(const QV_detail_call *call, const QV_operand *met,
-                     int forward) {
-  const QV_operand *before = QV_detail_along(met, !forward);
-  if (before == met) {
-    QV_detail_fail(call,
-                   "the walk along %s meets %p, which is linked to itself",
-                   QV_detail_link_name(forward), (void *)QV_detail_link(met));
-  }
-  QV_detail_fail(call, "the %s links run in a cycle: %p leads back to %p",
-                 QV_detail_link_name(forward), (void *)QV_detail_link(before),
-                 (void *)QV_detail_link(met));
-}
-
-/*
- * The walk a sound list allows, from @operand back to the head and on to
- * the tail: every link it follows is linked back, and it ends (a ring,
- * whose links all agree, is met on the way back). Stops at
- * @stranger, when the walk meets it (an element that must not be on the
- * list), with @why. Returns the head.
- */
-static inline QV_operand *QV_detail_walk_list(const QV_detail_call *call,
-                                              const void *operand,
-                                              const void *stranger,
-                                              const char *why) {
-  QV_operand *e = QV_detail_link(operand);
-  QV_detail_brent b = QV_detail_brent_from(e);
-  QV_operand *head;
-  while (e->QV_prev != NULL) {
-    QV_operand *prev = QV_detail_along(e, 0);
-    QV_detail_agrees(call, e, prev, 0);
-    if (QV_detail_brent_meets(&b, prev)) {
-      QV_detail_fail_cycle(call, prev, 0);
-    }
-    e = prev;
-  }
-  /* From the head, links that agree cannot come round: the element a
-   * cycle entered would need two predecessors, and the head has none. */
-  head = e;
-  for (;;) {
-    QV_operand *next;
-    if (stranger != NULL && e == stranger) {
-      QV_detail_fail(call, "%s", why);
-    }
-    next = QV_detail_next(e);
-    if (next == NULL) {
-      return head;
-    }
-    QV_detail_agrees(call, e, next, 1);
-    e = next;
-  }
-}
-
-static inline QV_detail_call QV_detail_call_of(const char *name,
-                                               const void *argument_1,
-                                               const void *argument_2,
-                                               const void *argument_3,
-                                               int arguments, int functions) {
-  QV_detail_call call;
-  call.name = name;
-  call.variables = NULL;
-  call.argument[0] = argument_1;
-  call.argument[1] = argument_2;
-  call.argument[2] = argument_3;
-  call.arguments = arguments;
-  call.rest = functions ? "..." : NULL;
-  return call;
-}
-
-/* A callback the call would make, NULL. */
-static inline void QV_detail_require(QV_detail_call *call, int missing,
-                                     const char *what) {
-  if (missing) {
-    call->rest = "NULL";
-    QV_detail_fail(call, "%s", what);
-  }
-}
-
-/* The calls that read or write one whole list. */
-static inline void QV_detail_checked_list(const char *name,
-                                          const void *operand) {
-  QV_detail_call call = QV_detail_call_of(name, operand, NULL, NULL, 1, 0);
-  if (operand != NULL) {
-    (void)QV_detail_walk_list(&call, operand, NULL, "");
-  }
-}
-#define QV_detail_checked_length(o) QV_detail_checked_list("QV_length", o)
-#define QV_detail_checked_reverse(o) QV_detail_checked_list("QV_reverse", o)
-
-static inline void QV_detail_checked_contains(const void *operand,
-                                              const void *element) {
-  QV_detail_call call =
-      QV_detail_call_of("QV_contains", operand, element, NULL, 2, 0);
-  if (operand != NULL) {
-    (void)QV_detail_walk_list(&call, operand, NULL, "");
-  }
-}
-
-/* The calls that take a list, a context and up to two callbacks: the ones
- * they call on a list of @needs elements or more must not be NULL. */
-static inline void QV_detail_checked_calling(
-    const char *name, const void *operand, const void *user_pointer, int needs,
-    int first_missing, const char *first_what, int second_missing,
-    const char *second_what) {
-  QV_detail_call call =
-      QV_detail_call_of(name, operand, user_pointer, NULL, 2, 1);
-  QV_operand *head;
-  if (operand == NULL) {
-    return;
-  }
-  head = QV_detail_walk_list(&call, operand, NULL, "");
-  if (needs == 1 || head->QV_next != NULL) {
-    QV_detail_require(&call, first_missing, first_what);
-    QV_detail_require(&call, second_missing, second_what);
-  }
-}
-#define QV_DETAIL_COMPARE_NULL(size) \
-  "the compare function is NULL and the list has " size
-#define QV_detail_checked_sort(o, u, c)                                        \
-  QV_detail_checked_calling("QV_sort", (o), (u), 2, (c) == NULL,               \
-                            QV_DETAIL_COMPARE_NULL("two elements or more"), 0, \
-                            NULL)
-#define QV_detail_checked_unique(o, u, c)                                      \
-  QV_detail_checked_calling("QV_unique", (o), (u), 2, (c) == NULL,             \
-                            QV_DETAIL_COMPARE_NULL("two elements or more"), 0, \
-                            NULL)
-#define QV_detail_checked_unique_full(o, u, c, d)                  \
-  QV_detail_checked_calling(                                       \
-      "QV_unique_full", (o), (u), 2, (c) == NULL,                  \
-      QV_DETAIL_COMPARE_NULL("two elements or more"), (d) == NULL, \
-      "the dispose function is NULL and the list has two elements or more")
-#define QV_detail_checked_erase_if(o, u, p)                                    \
-  QV_detail_checked_calling("QV_erase_if", (o), (u), 1, (p) == NULL,           \
-                            "the predicate is NULL and the list is not empty", \
-                            0, NULL)
-#define QV_detail_checked_erase_if_full(o, u, p, d)                   \
-  QV_detail_checked_calling(                                          \
-      "QV_erase_if_full", (o), (u), 1, (p) == NULL,                   \
-      "the predicate is NULL and the list is not empty", (d) == NULL, \
-      "the dispose function is NULL and the list is not empty")
-#define QV_detail_checked_free_full(o, u, d)    \
-  QV_detail_checked_calling(                    \
-      "QV_free_full", (o), (u), 1, (d) == NULL, \
-      "the dispose function is NULL and the list is not empty", 0, NULL)
-
-static inline void QV_detail_checked_merge(const void *first_list,
-                                           const void *second_list,
-                                           const void *user_pointer,
-                                           QV_compare_function compare) {
-  QV_detail_call call = QV_detail_call_of("QV_merge", first_list, second_list,
-                                          user_pointer, 3, 1);
-  QV_operand *a;
-  QV_operand *b;
-  if (first_list == NULL || second_list == NULL) {
-    return;
-  }
-  a = QV_detail_walk_list(&call, first_list, NULL, "");
-  b = QV_detail_walk_list(&call, second_list, NULL, "");
-  if (a == b) {
-    QV_detail_fail(&call,
-                   "both handles are on one list, whose head is %p: merge "
-                   "two distinct lists",
-                   (void *)a);
-  }
-  QV_detail_require(&call, compare == NULL,
-                    "the compare function is NULL and both lists are not "
-                    "empty");
-}
-
-/* One word of this process's memory as the kernel reads it, which reports
- * memory no longer mapped instead of faulting: for the links of an element
- * that the contract says may hold anything. */
-typedef struct {
-  void *base;
-  size_t length;
-} QV_detail_iovec;
-#if defined(__linux__) && defined(__GNUC__)
-long QV_detail_process_vm_readv(
-    int pid, const QV_detail_iovec *local, unsigned long local_count,
-    const QV_detail_iovec *remote, unsigned long remote_count,
-    unsigned long flags) __asm__("process_vm_readv");
-int QV_detail_getpid(void) __asm__("getpid");
-#endif
-
-static inline int QV_detail_read_word(const void *address, void **value) {
-#if defined(__linux__) && defined(__GNUC__)
-  QV_detail_iovec local;
-  QV_detail_iovec remote;
-  local.base = (void *)value;
-  local.length = sizeof *value;
-  remote.base = (void *)QV_detail_link(address);
-  remote.length = sizeof *value;
-  return QV_detail_process_vm_readv(QV_detail_getpid(), &local, 1, &remote, 1,
-                                    0) == (long)sizeof *value;
-#else
-  (void)address;
-  (void)value;
-  return 0;
-#endif
-}
-
-/* Whether the element that @newcomer's link names links back to it: then
- * it is still on a list. The link's memory is read through the kernel. */
-static inline void QV_detail_not_linked(const QV_detail_call *call,
-                                        const QV_operand *newcomer,
-                                        int forward) {
-  const QV_operand *neighbour = QV_detail_along(newcomer, forward);
-  void *back = NULL;
-  const char *word;
-  if (neighbour == NULL || neighbour == newcomer) {
-    return;
-  }
-  word = (const char *)neighbour + (forward ? offsetof(QV_operand, QV_prev)
-                                            : offsetof(QV_operand, QV_next));
-  if (QV_detail_read_word(word, &back) && back == newcomer) {
-    QV_detail_fail(call,
-                   "the insertee is still on a list, where %p links to it as "
-                   "its %s: take it off that list (QV_drop) first",
-                   (void *)QV_detail_link(neighbour),
-                   QV_detail_link_name(!forward));
-  }
-}
-
-static inline void QV_detail_checked_insert_sorted(
-    const void *operand, const void *insertee, const void *user_pointer,
-    QV_compare_function compare) {
-  QV_detail_call call = QV_detail_call_of("QV_insert_sorted", operand, insertee,
-                                          user_pointer, 3, 1);
-  const QV_operand *x = QV_detail_link(insertee);
-  if (x == NULL) {
-    return;
-  }
-  if (operand != NULL) {
-    (void)QV_detail_walk_list(&call, operand, insertee,
-                              "the insertee is on the list already: take it "
-                              "out (QV_drop) before inserting it");
-    QV_detail_require(&call, compare == NULL,
-                      "the compare function is NULL and the list is not "
-                      "empty");
-  }
-  QV_detail_not_linked(&call, x, 0);
-  QV_detail_not_linked(&call, x, 1);
-}
-
-/* An element's neighbour on one side, if it has one, links back to it. */
-static inline void QV_detail_linked_on(const QV_detail_call *call,
-                                       const void *element, int forward) {
-  const QV_operand *e = (const QV_operand *)element;
-  if (QV_detail_along(e, forward) != NULL) {
-    QV_detail_agrees(call, e, QV_detail_along(e, forward), forward);
-  }
-}
-
-/* Both of the element's neighbours link back to it: a stale link would
- * otherwise be followed and written through. */
-static inline void QV_detail_checked_detach(const void *operand) {
-  QV_detail_call call =
-      QV_detail_call_of("QV_detach", operand, NULL, NULL, 1, 0);
-  if (operand == NULL) {
-    return;
-  }
-  QV_detail_linked_on(&call, operand, 0);
-  QV_detail_linked_on(&call, operand, 1);
-}
-
-static inline void QV_detail_checked_splice(const void *operand,
-                                            const void *first,
-                                            const void *last) {
-  QV_detail_call call =
-      QV_detail_call_of("QV_splice", operand, first, last, 3, 0);
-  QV_operand *e = QV_detail_link(first);
-  QV_detail_brent b = QV_detail_brent_from(e);
-  if (first == NULL || last == NULL) {
-    return;
-  }
-  QV_detail_linked_on(&call, e, 0);
-  /* The run, from @first on to @last: it must get there, on links that
-   * agree, without passing @operand. */
-  for (;;) {
-    QV_operand *next;
-    if (e == operand) {
-      QV_detail_fail(&call,
-                     "the operand is on the run it would move: move the run "
-                     "in after an element outside it");
-    }
-    if (e == last) {
-      break;
-    }
-    next = QV_detail_next(e);
-    if (next == NULL) {
-      QV_detail_fail(&call,
-                     "the last element is not on the way along QV_next from "
-                     "the first: they are on two lists, or the last comes "
-                     "first");
-    }
-    QV_detail_agrees(&call, e, next, 1);
-    if (QV_detail_brent_meets(&b, next)) {
-      QV_detail_fail_cycle(&call, next, 1);
-    }
-    e = next;
-  }
-  QV_detail_linked_on(&call, e, 1);
-  if (operand != NULL) {
-    QV_detail_linked_on(&call, operand, 1);
-  }
-}
-
-/*
- * The state of a checked loop: its call, the element it reads ahead of
- * (the _SAFE forms) and the cycle finder. A body may link an element met
- * before in again ahead of the walk, so an element met twice is a cycle
- * only once as many links from it as the walk took to meet it again lead
- * back to it; each such look follows at most as many links as the walk
- * took since the last, so the loop stays linear.
- */
-typedef struct {
-  QV_detail_call call;
-  QV_detail_brent brent;
-  QV_operand *start;
-  const QV_operand *at;
-  int forward;
-  int once;
-} QV_detail_walk;
-
-static inline QV_detail_walk QV_detail_walk_begin(const char *name,
-                                                  const char *variables,
-                                                  const void *handle,
-                                                  int forward) {
-  QV_detail_walk w;
-  QV_operand *e = QV_detail_link(handle);
-  w.call = QV_detail_call_of(name, handle, NULL, NULL, 1, 0);
-  w.call.variables = variables;
-  w.forward = forward;
-  w.once = 1;
-  w.at = NULL;
-  if (e != NULL) {
-    QV_detail_brent b = QV_detail_brent_from(e);
-    while (QV_detail_along(e, !forward) != NULL) {
-      QV_operand *to = QV_detail_along(e, !forward);
-      QV_detail_agrees(&w.call, e, to, !forward);
-      if (QV_detail_brent_meets(&b, to)) {
-        QV_detail_fail_cycle(&w.call, to, !forward);
-      }
-      e = to;
-    }
-  }
-  w.start = e;
-  w.brent = QV_detail_brent_from(e);
-  return w;
-}
-
-/* The same for an iterator, which walks from wherever it is made. */
-static inline QV_detail_walk QV_detail_walk_of(const char *name, int forward) {
-  QV_detail_walk w;
-  w.call = QV_detail_call_of(name, NULL, NULL, NULL, 0, 0);
-  w.brent = QV_detail_brent_from(NULL);
-  w.start = NULL;
-  w.at = NULL;
-  w.forward = forward;
-  w.once = 1;
-  return w;
-}
-
-static inline int QV_detail_comes_back(const QV_operand *e, int forward,
-                                       size_t length) {
-  const QV_operand *cur = e;
-  size_t i;
-  for (i = 0; i < length && cur != NULL; ++i) {
-    cur = QV_detail_along(cur, forward);
-    if (cur == e) {
-      return 1;
-    }
-  }
-  return 0;
-}
-
-/* The step from @element, which must still be on the list. */
-static inline void *QV_detail_walk_step(QV_detail_walk *w,
-                                        const void *element) {
-  const QV_operand *e = (const QV_operand *)element;
-  QV_operand *to = QV_detail_along(e, w->forward);
-  w->at = e;
-  if (w->start == NULL) { /* an iterator's first step */
-    w->start = QV_detail_link(e);
-  }
-  if (to == NULL) {
-    return NULL;
-  }
-  if (QV_detail_along(to, !w->forward) != e) {
-    QV_detail_text back;
-    if (to == w->start) { /* round to where the loop began */
-      QV_detail_fail(&w->call,
-                     "the %s links run in a cycle: %p leads back to %p",
-                     QV_detail_link_name(w->forward), (void *)QV_detail_link(e),
-                     (void *)to);
-    }
-    QV_detail_name(&back, QV_detail_along(to, !w->forward));
-    QV_detail_fail(
-        &w->call,
-        "the loop goes on from %p to its %s %p, whose %s is %s, not it: the "
-        "body took %p out (the _SAFE forms allow that), or a link is broken",
-        (void *)QV_detail_link(e), QV_detail_link_name(w->forward), (void *)to,
-        QV_detail_link_name(!w->forward), back.s, (void *)QV_detail_link(e));
-  }
-  if (QV_detail_brent_meets(&w->brent, to)) {
-    if (QV_detail_comes_back(to, w->forward, w->brent.steps)) {
-      QV_detail_fail_cycle(&w->call, to, w->forward);
-    }
-    w->brent.mark = to; /* met again, not a cycle */
-    w->brent.steps = 0;
-  }
-  return to;
-}
-
-/* The _SAFE forms go on to @ahead, read before the body: it must still be
- * on the list. */
-static inline void *QV_detail_walk_on(QV_detail_walk *w, const void *ahead) {
-  const QV_operand *e = (const QV_operand *)ahead;
-  const QV_operand *back;
-  if (e == NULL) {
-    return NULL;
-  }
-  back = QV_detail_along(e, !w->forward);
-  if (back != NULL && QV_detail_along(back, w->forward) != e) {
-    QV_detail_text other;
-    QV_detail_name(&other, QV_detail_along(back, w->forward));
-    QV_detail_fail(
-        &w->call,
-        "the loop goes on to %p, read as the %s of %p before the "
-        "body, but its %s %p has %s %s, not it: the body took it "
-        "out, or a link is broken",
-        (void *)QV_detail_link(e), QV_detail_link_name(w->forward),
-        (void *)QV_detail_link(w->at), QV_detail_link_name(!w->forward),
-        (void *)QV_detail_link(back), QV_detail_link_name(w->forward), other.s);
-  }
-  return QV_detail_link(e);
-}
-
-#define QV_DETAIL_CHECKED(call) QV_detail_checked_##call
-#define QV_DETAIL_CAT2(a, b) a##b
-#define QV_DETAIL_CAT(a, b) QV_DETAIL_CAT2(a, b)
-#define QV_DETAIL_W QV_DETAIL_CAT(QV_detail_walk_, __LINE__)
-#define QV_DETAIL_LOOP(name, variables, handle, forward)           \
-  for (QV_detail_walk QV_DETAIL_W =                                \
-           QV_detail_walk_begin(name, variables, handle, forward); \
-       QV_DETAIL_W.once; QV_DETAIL_W.once = 0)
-#define QV_DETAIL_START(end, handle) QV_DETAIL_W.start
-#define QV_DETAIL_STEP(element, link) QV_detail_walk_step(&QV_DETAIL_W, element)
-#define QV_DETAIL_AHEAD(element, link) \
-  QV_detail_walk_step(&QV_DETAIL_W, element)
-#define QV_DETAIL_ON(element) QV_detail_walk_on(&QV_DETAIL_W, element)
+#include "QV_checked.h"
 #else
 #define QV_DETAIL_CHECKED(call)
 #define QV_DETAIL_LOOP(name, variables, handle, forward)
@@ -914,7 +384,8 @@ static inline void *QV_detail_last_of(const void *handle) {
 /* ---- Reading a list ---- */
 
 /**
- * QV_length() - the number of elements in a list.
+ * QV_length() - the number of elements in a list; the readers QV_contains()
+ *   and QV_check() below follow its contract but where they say otherwise.
  * @operand: any element of the list, or NULL for the empty list.
  *
  * Links: none are written.
@@ -924,8 +395,14 @@ static inline void *QV_detail_last_of(const void *handle) {
  * Return: the number of elements, @operand among them.
  *
  * Example:
- *	assert(QV_length(b) == 3);	// a, b, c
- *	assert(QV_length(NULL) == 0);
+ *	assert(QV_length(b) == 3 && QV_check(b) == 0);	// a, b, c
+ *	assert(QV_length(NULL) == 0 && QV_check(NULL) == 0);
+ *	QV_drop(b);	// a, b, c  ->  a, c
+ *	assert(QV_contains(a, c) && !QV_contains(a, b));
+ *	free(b);
+ *	c->link.QV_next = a;	// a cycle
+ *	assert(QV_check(c) == -1);
+ *	c->link.QV_next = NULL;
  */
 static inline size_t QV_length(const void *operand) {
   QV_DETAIL_CHECKED(length(operand));
@@ -946,22 +423,15 @@ static inline size_t QV_length(const void *operand) {
 }
 
 /**
- * QV_contains() - whether an element is on a list.
+ * QV_contains() - as QV_length(), whether an element is on a list.
  * @operand: any element of the list, or NULL for the empty list.
  * @element: the element to look for, or NULL.
  *
- * Links: none are written. An element dropped from the list is not on it,
- *   though its own links still name elements that are.
+ * Links: an element dropped from the list is not on it, though its own
+ *   links still name elements that are.
  * NULL: NULL is on no list, and the empty list holds nothing: 0.
- * Requires: the list of @operand is sound.
  * Cost: at most one step per element, both ways from @operand.
  * Return: non-zero when @element is on the list of @operand, 0 otherwise.
- *
- * Example:
- *	QV_drop(b);	// a, b, c  ->  a, c
- *	assert(QV_contains(a, c));
- *	assert(!QV_contains(a, b));
- *	free(b);
  */
 static inline int32_t QV_contains(const void *operand, const void *element) {
   QV_DETAIL_CHECKED(contains(operand, element));
@@ -985,25 +455,15 @@ static inline int32_t QV_contains(const void *operand, const void *element) {
 }
 
 /* Whether following one kind of link from @start comes back to an element
- * it passed, by Brent's cycle finder: at most about three steps per
- * element passed, whatever the shape, and no memory. */
+ * it passed: at most about three steps per element passed, whatever the
+ * shape. */
 static inline int QV_detail_loops(const QV_operand *start, int forward) {
-  const QV_operand *mark = start;
-  const QV_operand *e =
-      (const QV_operand *)(forward ? start->QV_next : start->QV_prev);
-  size_t power = 1;
-  size_t steps = 1;
-  while (e != NULL) {
-    if (e == mark) {
+  QV_detail_brent b = QV_detail_brent_from(start);
+  const QV_operand *e = start;
+  while ((e = QV_detail_along(e, forward)) != NULL) {
+    if (QV_detail_brent_meets(&b, e)) {
       return 1;
     }
-    if (steps == power) {
-      mark = e;
-      power *= 2;
-      steps = 0;
-    }
-    e = (const QV_operand *)(forward ? e->QV_next : e->QV_prev);
-    ++steps;
   }
   return 0;
 }
@@ -1041,14 +501,15 @@ static inline int QV_detail_check(const void *operand) {
 }
 
 /**
- * QV_check() - whether a list is sound, for debugging.
+ * QV_check() - as QV_length(), whether a list is sound, for debugging.
  * @operand: any element of the list, or NULL for the empty list.
  *
- * Links: none are written; only links are read, and only those of the
- *   elements that links from @operand lead to.
+ * Links: only those of the elements that links from @operand lead to are
+ *   read.
  * NULL: the empty list is sound: 0.
  * Requires: every link is NULL or names an element (of any list, sound or
- *   not): the check follows links, so a link to freed memory is read.
+ *   not), and not that the list is sound: the check follows links, so a
+ *   link to freed memory is read.
  * Cost: O(N): a cycle finder along QV_prev from @operand and along QV_next
  *   from the head, then one walk head to tail, so it ends on any shape, a
  *   cycle of any length in either direction included
@@ -1057,12 +518,6 @@ static inline int QV_detail_check(const void *operand) {
  * Return: 0 when the whole list is sound: every QV_next and QV_prev pair
  *   agrees, both ends are NULL, no cycle either way, and @operand is on
  *   the way from the head to the tail; -1 otherwise.
- *
- * Example:
- *	assert(QV_check(b) == 0);	// a, b, c
- *	c->link.QV_next = a;	// a cycle
- *	assert(QV_check(b) == -1);
- *	c->link.QV_next = NULL;
  */
 static inline int32_t QV_check(const void *operand) {
   return QV_detail_check(operand) == QV_DETAIL_SOUND ? 0 : -1;
@@ -1581,29 +1036,9 @@ QV_DETAIL_INLINE void *QV_insert_sorted(void *operand, void *insertee,
 /* ---- Moving elements ---- */
 
 /**
- * QV_reverse() - reverse the order of a whole list.
- * @operand: any element of the list, or NULL for the empty list.
- *
- * Links: swaps the two links of every element of the list, so the tail
- *   becomes the head.
- * NULL: a NULL @operand reverses nothing and returns NULL.
- * Ownership: every element stays the caller's, on the same list.
- * Cost: one step per element from @operand back to the head, then one
- *   step and two writes per element. Never allocates.
- * Return: the new head (the old tail); NULL when @operand is NULL.
- *
- * Example:
- *	struct task *head = QV_reverse(b);	// a, b, c  ->  c, b, a
- *	assert(head == c);
- */
-static inline void *QV_reverse(void *operand) {
-  QV_DETAIL_CHECKED(reverse(operand));
-  QV_operand *head = QV_detail_head(operand);
-  return head == NULL ? NULL : QV_detail_turn(head);
-}
-
-/**
- * QV_splice() - move a run of elements to directly after another element.
+ * QV_splice() - move a run of elements to directly after another element;
+ *   QV_detach() and QV_reverse() below are the other moves, with the same
+ *   contract but where they say otherwise.
  * @operand: the element to move the run in after, on this list or another;
  *   NULL makes the run a list by itself.
  * @first: the first element of the run.
@@ -1616,16 +1051,19 @@ static inline void *QV_reverse(void *operand) {
  * NULL: with a NULL @operand, @first's QV_prev and @last's QV_next become
  *   NULL and the run is a list of its own. With a NULL @first or @last
  *   nothing is written.
- * Requires: @first and @last are on one list, @first not after @last;
- *   @operand is not on the run (it may be the element just before or just
- *   after it, which leaves the list as it was).
- * Ownership: every element stays the caller's. A handle to the old list
- *   that was on the run now names the run's new list.
+ * Requires: the lists are sound; @first and @last are on one list, @first
+ *   not after @last; @operand is not on the run (it may be the element
+ *   just before or just after it, which leaves the list as it was).
+ * Ownership: every element stays the caller's; nothing is released. A
+ *   handle to the old list that was on the run now names the run's new
+ *   list.
  * Cost: O(1), whatever the length of the run; touches at most six
- *   elements.
+ *   elements. Never allocates.
  *
  * Example:
  *	QV_splice(d, b, c);	// a, b, c, d  ->  a, d, b, c
+ *	QV_prepend(QV_detach(c), c);	// a, d, b, c  ->  c, a, d, b
+ *	assert(QV_reverse(d) == b);	// c, a, d, b  ->  b, d, a, c
  */
 static inline void QV_splice(void *operand, void *first, void *last) {
   QV_DETAIL_CHECKED(splice(operand, first, last));
@@ -1662,21 +1100,16 @@ static inline void QV_splice(void *operand, void *first, void *last) {
 }
 
 /**
- * QV_detach() - take an element out of its list and leave it alone, ready
- *   to be linked anywhere.
+ * QV_detach() - as QV_splice(NULL, @operand, @operand): take an element
+ *   out of its list and leave it alone, ready to be linked anywhere.
  * @operand: the element to take out; NULL takes nothing out.
  *
  * Links: joins the element's neighbours to each other, as QV_drop() does,
  *   then sets both of its own links to NULL: it is a list of one.
  * NULL: a NULL @operand writes nothing and returns NULL.
- * Requires: @operand is on a sound list: its neighbours link back to it.
- * Ownership: the element stays the caller's; nothing is released.
  * Cost: O(1); touches at most three elements.
  * Return: the old successor, else the old predecessor, else NULL: what
  *   remains, so QV_prepend(QV_detach(e), e) moves e to the front.
- *
- * Example:
- *	QV_prepend(QV_detach(c), c);	// a, b, c  ->  c, a, b
  */
 static inline void *QV_detach(void *operand) {
   QV_DETAIL_CHECKED(detach(operand));
@@ -1697,6 +1130,23 @@ static inline void *QV_detach(void *operand) {
   e->QV_prev = NULL;
   e->QV_next = NULL;
   return next != NULL ? next : prev;
+}
+
+/**
+ * QV_reverse() - as QV_splice(), reversing the order of a whole list.
+ * @operand: any element of the list, or NULL for the empty list.
+ *
+ * Links: swaps the two links of every element of the list, so the tail
+ *   becomes the head.
+ * NULL: a NULL @operand reverses nothing and returns NULL.
+ * Cost: one step per element from @operand back to the head, then one
+ *   step and two writes per element.
+ * Return: the new head (the old tail); NULL when @operand is NULL.
+ */
+static inline void *QV_reverse(void *operand) {
+  QV_DETAIL_CHECKED(reverse(operand));
+  QV_operand *head = QV_detail_head(operand);
+  return head == NULL ? NULL : QV_detail_turn(head);
 }
 
 static inline void *QV_detail_element_of(const void *link, size_t offset) {
@@ -1736,7 +1186,10 @@ static inline void *QV_detail_element_of(const void *link, size_t offset) {
 
 /**
  * QV_erase_if_full() - take out every element that a predicate picks and
- *   hand each to the caller's function, which ends its life.
+ *   hand each to the caller's function, which ends its life. The _full
+ *   forms below (QV_unique_full(), QV_free_full()) and the forms that
+ *   release with free() say only how they differ from it; the example
+ *   shows the three _full forms.
  * @operand: any element of the list, or NULL for the empty list.
  * @user_pointer: handed unchanged to every call of both functions.
  * @predicate: says, for each element, whether to take it out.
@@ -1774,6 +1227,12 @@ static inline void *QV_detail_element_of(const void *link, size_t offset) {
  *	b->priority = -1;
  *	struct task *head = QV_erase_if_full(c, &released, is_done, release);
  *	assert(head == a && released == 1);	// a, b, c  ->  a, c
+ *	a->priority = 2;	// by_priority is QV_sort()'s
+ *	c->priority = 2;	// the tail, a duplicate, goes
+ *	QV_unique_full(c, &released, by_priority, release);
+ *	assert(released == 2);	// a, c  ->  a
+ *	QV_free_full(a, &released, release);	// a  ->  nothing
+ *	assert(released == 3);
  */
 QV_DETAIL_INLINE void *QV_erase_if_full(void *operand, void *user_pointer,
                                         QV_predicate_function predicate,
@@ -1828,37 +1287,23 @@ QV_DETAIL_INLINE void *QV_erase_if(void *operand, void *user_pointer,
 }
 
 /**
- * QV_unique_full() - take out every element equal to the one kept before
- *   it and hand each to the caller's function, which ends its life.
+ * QV_unique_full() - as QV_erase_if_full(), taking out every element equal
+ *   to the one kept before it.
  * @operand: any element of the list, or NULL for the empty list.
  * @user_pointer: handed unchanged to every call of both functions.
  * @compare: called as @compare(kept, element), kept being the element kept
  *   last before @element; 0 means equal.
  * @dispose: called once for each element taken out, once it is out.
  *
- * Links: walks head to tail; each element that @compare gives 0 for is
- *   taken out, its neighbours joined, and handed to @dispose before the
- *   next comparison, so the list is sound at every call of either function
- *   and the first of each run of equal neighbours stays, the head always.
- * NULL: a NULL @operand calls nothing and returns NULL.
+ * Links: the first of each run of equal neighbours stays, the head always.
  * Requires: both functions are valid whenever the list has two elements
- *   or more; neither changes the list, and @dispose touches no element on
- *   it.
- * Ownership: each element taken out passes to @dispose, and every handle
- *   that named it is dead, @operand too when it was one (as the tail of a
- *   list built by appending often is). The elements kept stay the caller's.
+ *   or more.
+ * Ownership: @operand too is dead when it was taken out (as the tail of a
+ *   list built by appending often is).
  * Cost: one step per element back to the head, then N - 1 comparisons and
  *   one call of @dispose per element taken out.
  * Return: the head, NULL for the empty list: keep it as the handle. To
  *   count what was taken out, compare QV_length() before and after.
- * Threads: both functions run on the calling thread.
- *
- * Example:
- *	a->priority = 1;	// by_priority is QV_sort()'s
- *	b->priority = 2;
- *	c->priority = 2;	// the tail, a duplicate, is released
- *	tail = QV_get_last(QV_unique(tail, NULL, by_priority));
- *	assert(tail == b);	// a, b, c  ->  a, b
  */
 QV_DETAIL_INLINE void *QV_unique_full(void *operand, void *user_pointer,
                                       QV_compare_function compare,
@@ -1909,15 +1354,6 @@ QV_DETAIL_INLINE void *QV_unique(void *operand, void *user_pointer,
  *   successor is read.
  *
  * Requires: @dispose touches no other element of the list.
- *
- * Example:
- *	static void release(void *element, void *user_pointer)
- *	{
- *		(void)user_pointer;	// a pool would take it back here
- *		free(element);
- *	}
- *
- *	QV_free_full(b, NULL, release);	// a, b, c  ->  nothing
  */
 QV_DETAIL_INLINE void QV_free_full(void *operand, void *user_pointer,
                                    QV_dispose_function dispose) {

@@ -46,7 +46,7 @@ expected=$(
 	fi
 	# The gdb commands to source by hand, for a static link above all.
 	echo "share/qv/libqv-gdb.py"
-	for header in QV.h QV.hpp QV_types.h QV_algorithms.h; do echo "include/$header"; done
+	for header in QV.h QV.hpp QV_types.h QV_algorithms.h QV_checked.h; do echo "include/$header"; done
 	for file in qvConfig.cmake qvConfigVersion.cmake qvTargets.cmake "$per_config"; do
 		echo "$libdir/cmake/qv/$file"
 	done

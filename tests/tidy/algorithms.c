@@ -1,9 +1,10 @@
 /* SPDX-License-Identifier: MIT */
 /*
- * What clang-tidy reads of QV_algorithms.h, as C, the language it is
- * written in: a call of every function, one to a function so that the
- * analyzer follows each all the way in. Read by .ci/static-analysis.sh,
- * never built or run: the tests run these paths.
+ * What clang-tidy reads of QV_algorithms.h (and, with QV_CHECKED, of
+ * QV_checked.h), as C, the language they are written in: a call of every
+ * function, one to a function so that the analyzer follows each all the
+ * way in. Read by .ci/static-analysis.sh, never built or run: the tests
+ * run these paths.
  */
 #include "QV_algorithms.h"
 
@@ -86,10 +87,16 @@ int32_t tidy_check(const void *operand) { return QV_check(operand); }
 
 int tidy_loops(struct task *handle) {
   struct task *t;
-  struct task *other;
   int sum = 0;
   QV_FOREACH(t, handle) { sum += t->priority; }
   QV_FOREACH_REVERSE(t, handle) { sum += t->priority; }
+  return sum;
+}
+
+int tidy_safe_loops(struct task *handle) {
+  struct task *t;
+  struct task *other;
+  int sum = 0;
   QV_FOREACH_SAFE(t, other, handle) {
     if (t->priority < 0) {
       QV_erase(t);
