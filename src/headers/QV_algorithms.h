@@ -621,8 +621,10 @@ QV_DETAIL_INLINE void QV_detail_place_first(QV_operand **a, QV_operand **b,
   if (*b == NULL || (*a != NULL && compare(*a, *b, user_pointer) <= 0)) {
     taken = *a;
     /* Not NULL: the quotas of the two ends never spend both runs. */
+    /* Read here, not through QV_detail_next(), so that the analyzer's
+     * report lands on the line that answers it. */
     /* NOLINTNEXTLINE(clang-analyzer-core.NullDereference) */
-    *a = QV_detail_next(taken);
+    *a = (QV_operand *)taken->QV_next;
   } else {
     taken = *b;
     *b = QV_detail_next(taken);
