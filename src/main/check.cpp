@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace qv_check {
 namespace {
@@ -30,9 +31,15 @@ const QV_operand *as_operand(const void *element) {
   return static_cast<const QV_operand *>(element);
 }
 
+// One load, of the one link asked for: a choice between the two fields
+// may be compiled as a load of both, and an element may straddle a page
+// whose other half cannot be read.
 const void *link_of(const void *element, Way way) {
-  return way == Way::kNext ? as_operand(element)->QV_next
-                           : as_operand(element)->QV_prev;
+  const std::size_t offset = way == Way::kNext ? offsetof(QV_operand, QV_next)
+                                               : offsetof(QV_operand, QV_prev);
+  const void *link = nullptr;
+  std::memcpy(&link, static_cast<const char *>(element) + offset, sizeof link);
+  return link;
 }
 
 const char *name_of(Way way) {
