@@ -267,14 +267,16 @@ static inline QV_operand *QV_detail_turn(QV_operand *head) {
 
 /* ---- Loops ---- */
 
-/* The tail of a handle's list: where the reverse loops start. */
-static inline void *QV_detail_last_of(const void *handle) {
+/* The tail of a handle's list: where the reverse loops start. Typed as
+ * QV_detail_head() is: returning void *, Clang loads each link twice on
+ * the walk, which a hand-written walk does not. */
+static inline QV_operand *QV_detail_last_of(const void *handle) {
   QV_operand *e = QV_detail_link(handle);
   if (e == NULL) {
     return NULL;
   }
   while (e->QV_next != NULL) {
-    e = QV_detail_next(e);
+    e = (QV_operand *)e->QV_next;
   }
   return e;
 }
@@ -298,10 +300,15 @@ static inline void *QV_detail_last_of(const void *handle) {
  *   the body must not drop or erase @element (the _SAFE forms below may);
  *   an element it links in directly after @element is visited next.
  * NULL: a NULL @handle runs the body no time.
- * Cost: one step per element from @handle back to the head, then the loop
- *   a person would write, for (e = head; e != NULL; e = e->QV_next):
- *   bench/instruction_gate.sh holds its instructions per element to that
- *   loop's, and the benchmark's loop rows its time.
+ * Cost: one step per element from @handle back to the head, then
+ *   for (e = head; e != NULL; e = e->QV_next). Without QV_CHECKED, this
+ *   loop and the three below compile to the instructions of that walk and
+ *   loop written by hand from the same handle (the walk over QV_operand),
+ *   at -O2 and -O3 with GCC and, where installed, Clang, for a body that
+ *   calls a function and one that adds to a volatile sum; only padding,
+ *   addresses and symbol names may differ (tests/c/loops_hand_code.sh).
+ *   bench/instruction_gate.sh holds their instructions per element, and
+ *   the benchmark's loop rows their time.
  *
  * Example:
  *	struct task *t;
