@@ -18,33 +18,10 @@
 
 #include "support/chain.hpp"
 #include "support/param_name.hpp"
+#include "violation.hpp"
 
 namespace qv_test {
 namespace {
-
-std::string Format(const char *format, ...) {
-  char line[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  return line;
-}
-
-// What the build without QV_CHECKED does with the row; kUnseen where the
-// harm is in memory read after its release, which only a sanitizer sees.
-enum class Without { kLoops, kCrashes, kReturns, kUnseen };
-
-struct Violation {
-  const char *name;
-  const char *shape;
-  void (*act)(const Chain &);             // the bad call, after setup
-  std::string (*message)(const Chain &);  // QV_CHECKED's line
-  Without without;
-  bool (*damage)(const Chain &);  // kReturns: what it left
-};
-
-void PrintTo(const Violation &v, std::ostream *os) { *os << v.name; }
 
 int32_t ByKey(const void *first, const void *second, void * /*user*/) {
   const int x = static_cast<const Element *>(first)->key;
@@ -485,63 +462,13 @@ const Violation kViolations[] = {
      Without::kReturns, [](const Chain &) { return true; }},
 };
 
-#if defined(QV_CHECKED)
-std::string Regex(const std::string &literal) {
-  std::string out = "^libqv: ";
-  for (char ch : literal) {
-    if (std::strchr("\\^$.|?*+()[]{}", ch) != nullptr) out += '\\';
-    out += ch;
-  }
-  return out + "\n$";
-}
-#endif
-
 class InlineViolationTest : public ::testing::TestWithParam<Violation> {};
 
 TEST_P(InlineViolationTest, ChecksAbortOrDefaultShowsDamage) {
-  const Violation &v = GetParam();
-  Chain scene(v.shape);
 #if defined(QV_CHECKED)
-  EXPECT_EXIT(v.act(scene), ::testing::KilledBySignal(SIGABRT),
-              Regex(v.message(scene)));
+  ExpectViolation(GetParam(), true);
 #else
-  switch (v.without) {
-    case Without::kLoops:
-      EXPECT_EXIT(
-          {
-            alarm(1);
-            v.act(scene);
-            std::_Exit(0);
-          },
-          ::testing::KilledBySignal(SIGALRM), "");
-      break;
-    case Without::kCrashes:
-      EXPECT_EXIT(
-          {
-            alarm(5);
-            v.act(scene);
-            std::_Exit(0);
-          },
-          // A signal, or under a sanitizer the report's exit status.
-          [](int status) {
-            const bool crashed =
-                WIFSIGNALED(status) && WTERMSIG(status) != SIGALRM;
-            const bool reported = WIFEXITED(status) && WEXITSTATUS(status) != 0;
-            return crashed || reported;
-          },
-          "");
-      break;
-    case Without::kReturns:
-      EXPECT_EXIT(
-          {
-            v.act(scene);
-            std::_Exit(v.damage(scene) ? 3 : 4);
-          },
-          ::testing::ExitedWithCode(3), "");
-      break;
-    case Without::kUnseen:
-      break;
-  }
+  ExpectViolation(GetParam(), false);
 #endif
 }
 

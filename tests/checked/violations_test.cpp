@@ -20,32 +20,10 @@
 
 #include "support/chain.hpp"
 #include "support/param_name.hpp"
+#include "violation.hpp"
 
 namespace qv_test {
 namespace {
-
-std::string Format(const char *format, ...) {
-  char line[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  return line;
-}
-
-// What the default flavour does with the row.
-enum class Without { kLoops, kCrashes, kReturns };
-
-struct Violation {
-  const char *name;
-  const char *shape;
-  void (*act)(const Chain &);             // the bad call, after setup
-  std::string (*message)(const Chain &);  // the checked flavour's line
-  Without without;                        // the default flavour's fate
-  bool (*damage)(const Chain &);          // kReturns: what it left
-};
-
-void PrintTo(const Violation &v, std::ostream *os) { *os << v.name; }
 
 int32_t CountVisit(void * /*element*/, void *user_pointer) {
   ++*static_cast<int *>(user_pointer);
@@ -1232,62 +1210,10 @@ TEST(Flavour, IsTheOneLoaded) {
   EXPECT_EQ(Checked(), in_checked) << info.dli_fname;
 }
 
-std::string Regex(const std::string &literal) {
-  std::string out = "^libqv: ";
-  for (char ch : literal) {
-    if (std::strchr("\\^$.|?*+()[]{}", ch) != nullptr) out += '\\';
-    out += ch;
-  }
-  return out + "\n$";
-}
-
 class ViolationTest : public ::testing::TestWithParam<Violation> {};
 
 TEST_P(ViolationTest, ChecksAbortOrDefaultShowsDamage) {
-  const Violation &v = GetParam();
-  // Each row runs on the child's copy, so the parent's are all still here
-  // for the chain to free.
-  Chain scene(v.shape);
-  if (Checked()) {
-    EXPECT_EXIT(v.act(scene), ::testing::KilledBySignal(SIGABRT),
-                Regex(v.message(scene)));
-    return;
-  }
-  switch (v.without) {
-    case Without::kLoops:
-      EXPECT_EXIT(
-          {
-            alarm(1);
-            v.act(scene);
-            std::_Exit(0);
-          },
-          ::testing::KilledBySignal(SIGALRM), "");
-      break;
-    case Without::kCrashes:
-      EXPECT_EXIT(
-          {
-            alarm(5);
-            v.act(scene);
-            std::_Exit(0);
-          },
-          // A signal, or under a sanitizer the report's exit status.
-          [](int status) {
-            const bool crashed =
-                WIFSIGNALED(status) && WTERMSIG(status) != SIGALRM;
-            const bool reported = WIFEXITED(status) && WEXITSTATUS(status) != 0;
-            return crashed || reported;
-          },
-          "");
-      break;
-    case Without::kReturns:
-      EXPECT_EXIT(
-          {
-            v.act(scene);
-            std::_Exit(v.damage(scene) ? 3 : 4);
-          },
-          ::testing::ExitedWithCode(3), "");
-      break;
-  }
+  ExpectViolation(GetParam(), Checked());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ViolationTest, ::testing::ValuesIn(kViolations),
