@@ -279,8 +279,12 @@ void check_own_links(const CallText &c, const char *whose,
 }
 
 // Before writing through oper's link `way`, that neighbour must link back.
+// A fault's message ends with `unreadable_fix` when the neighbour cannot
+// be read, and with `not_back_fix` when it names another element.
 void check_neighbour(const CallText &c, const char *whose,
-                     const QV_operand *oper, Way way) {
+                     const QV_operand *oper, Way way,
+                     const char *unreadable_fix = "",
+                     const char *not_back_fix = "") {
   const void *neighbour = link_of(oper, way);
   if (neighbour == nullptr) {
     return;
@@ -289,12 +293,13 @@ void check_neighbour(const CallText &c, const char *whose,
   const void *back_link = nullptr;
   Reader reader;
   if (!reader.Link(neighbour, back, &back_link)) {
-    fail(c, "%s %s is %s, not an element address (%s)", whose, name_of(way),
-         at(neighbour).s.data(), unreadable(neighbour));
+    fail(c, "%s %s is %s, not an element address (%s)%s", whose, name_of(way),
+         at(neighbour).s.data(), unreadable(neighbour), unreadable_fix);
   }
   if (back_link != oper) {
-    fail(c, "%s %s %s has %s %s, not it", whose, name_of(way),
-         at(neighbour).s.data(), name_of(back), at(back_link).s.data());
+    fail(c, "%s %s %s has %s %s, not it%s", whose, name_of(way),
+         at(neighbour).s.data(), name_of(back), at(back_link).s.data(),
+         not_back_fix);
   }
 }
 
@@ -453,27 +458,12 @@ bool links_back(const void *neighbour, Way way, const void *newcomer) {
 // the other end of the list they left, they would close a cycle.
 void check_kept_link(const CallText &c, const char *whose,
                      const QV_operand *newcomer, Way way) {
-  const void *neighbour = link_of(newcomer, way);
-  if (neighbour == nullptr) {
-    return;
-  }
-  const Way back = other(way);
-  const void *back_link = nullptr;
-  Reader reader;
-  if (!reader.Link(neighbour, back, &back_link)) {
-    fail(c,
-         "%s %s is %s, not an element address (%s): clear both links before "
-         "linking it (calloc, or set them to NULL)",
-         whose, name_of(way), at(neighbour).s.data(), unreadable(neighbour));
-  }
-  if (back_link != newcomer) {
-    fail(c,
-         "%s %s %s has %s %s, not it, so the link is stale (QV_drop leaves "
-         "both) or garbage: clear both links before linking it again, or "
-         "take it out with QV_detach, which clears them",
-         whose, name_of(way), at(neighbour).s.data(), name_of(back),
-         at(back_link).s.data());
-  }
+  check_neighbour(c, whose, newcomer, way,
+                  ": clear both links before linking it (calloc, or set "
+                  "them to NULL)",
+                  ", so the link is stale (QV_drop leaves both) or garbage: "
+                  "clear both links before linking it again, or take it out "
+                  "with QV_detach, which clears them");
 }
 
 }  // namespace
