@@ -1044,6 +1044,19 @@ QV_DETAIL_INLINE void *QV_insert_sorted(void *operand, void *insertee,
 
 /* ---- Moving elements ---- */
 
+/* Joins the elements on either side of the run @f..@l to each other; the
+ * run's own outer links are left for the caller. */
+static inline void QV_detail_cut(QV_operand *f, QV_operand *l) {
+  QV_operand *before = (QV_operand *)f->QV_prev;
+  QV_operand *after = QV_detail_next(l);
+  if (before != NULL) {
+    before->QV_next = after;
+  }
+  if (after != NULL) {
+    after->QV_prev = before;
+  }
+}
+
 /**
  * QV_splice() - move a run of elements to directly after another element;
  *   QV_detach() and QV_reverse() below are the other moves, with the same
@@ -1079,21 +1092,12 @@ static inline void QV_splice(void *operand, void *first, void *last) {
   QV_operand *at = QV_detail_link(operand);
   QV_operand *f = QV_detail_link(first);
   QV_operand *l = QV_detail_link(last);
-  QV_operand *before;
   QV_operand *after;
   if (f == NULL || l == NULL) {
     return;
   }
 
-  before = (QV_operand *)f->QV_prev;
-  after = QV_detail_next(l);
-  if (before != NULL) {
-    before->QV_next = after;
-  }
-  if (after != NULL) {
-    after->QV_prev = before;
-  }
-
+  QV_detail_cut(f, l);
   if (at == NULL) {
     f->QV_prev = NULL;
     l->QV_next = NULL;
@@ -1123,22 +1127,15 @@ static inline void QV_splice(void *operand, void *first, void *last) {
 static inline void *QV_detach(void *operand) {
   QV_DETAIL_CHECKED(detach(operand));
   QV_operand *e = QV_detail_link(operand);
-  QV_operand *prev;
-  QV_operand *next;
+  void *rest;
   if (e == NULL) {
     return NULL;
   }
-  prev = (QV_operand *)e->QV_prev;
-  next = QV_detail_next(e);
-  if (prev != NULL) {
-    prev->QV_next = next;
-  }
-  if (next != NULL) {
-    next->QV_prev = prev;
-  }
+  rest = e->QV_next != NULL ? e->QV_next : e->QV_prev;
+  QV_detail_cut(e, e);
   e->QV_prev = NULL;
   e->QV_next = NULL;
-  return next != NULL ? next : prev;
+  return rest;
 }
 
 /**
